@@ -1,6 +1,6 @@
+#include "HelperIni.h"
 #include "Apoio.h"
 #include "Erro.h"
-#include "HelperIni.h"
 #include "ProtecaoSegredo.h"
 
 #include <QDir>
@@ -37,9 +37,9 @@ TEST(HelperIni, InteirosEBooleanosComoAsRotinasDePerfil) {
         const char* chave;
         int esperado;
     };
-    for (const Caso& c : {Caso{"DEC", 42}, Caso{"HEX", 31}, Caso{"HEXM", 255}, Caso{"DOLAR", 16}, Caso{"NEG", -3},
-                          Caso{"TEXTO", -99}, Caso{"MISTO", -99}, Caso{"VAZIO", -99}, Caso{"AUSENTE", -99},
-                          Caso{"GRANDE", -99}}) {
+    for (const Caso& c : {Caso{"DEC", 42}, Caso{"HEX", 31}, Caso{"HEXM", 255}, Caso{"DOLAR", 16},
+                          Caso{"NEG", -3}, Caso{"TEXTO", -99}, Caso{"MISTO", -99}, Caso{"VAZIO", -99},
+                          Caso{"AUSENTE", -99}, Caso{"GRANDE", -99}}) {
         EXPECT_EQ(THelperIni::doLeInteger(kParametros, c.chave, -99, {}), c.esperado) << c.chave;
     }
     // Any non-zero integer is true; a non-integer reads as the default.
@@ -51,8 +51,9 @@ TEST(HelperIni, InteirosEBooleanosComoAsRotinasDePerfil) {
 
 TEST(HelperIni, GravacaoPreservaORestoDoArquivo) {
     TPastaTeste pasta;
-    pasta.Escrever("String_Conexao.ini", "; configurado na instalação\r\n[conexao]\r\nDatabase = C:\\dados\\KARDO.FDB\r\n"
-                                         "Porta=3050\r\n\r\n[PARAMETROS]\r\nEXIBE_DASHBOARD=0\r\n");
+    pasta.Escrever("String_Conexao.ini",
+                   "; configurado na instalação\r\n[conexao]\r\nDatabase = C:\\dados\\KARDO.FDB\r\n"
+                   "Porta=3050\r\n\r\n[PARAMETROS]\r\nEXIBE_DASHBOARD=0\r\n");
     THelperIni::doGravaString(kConexao, "Porta", "3051", {});
     THelperIni::doGravaString(kConexao, "Servidor", "srv", {});
     THelperIni::doGravaBoolean(kParametros, "MODO_SINCRONO", false, {});
@@ -113,14 +114,16 @@ TEST(HelperIni, ArquivoInvalidoOuIlegivelDaErroClaroSemAlterarNada) {
         QByteArray conteudo;
         const char* trecho;
     };
-    for (const Caso& c : {Caso{"[CONEXAO]\nisto nao e ini\n", "linha 2"}, Caso{"Servidor=x\n", "linha 1"},
-                          Caso{"[CONEXAO\nServidor=x\n", "linha 1"}, Caso{QByteArray("[A]\nB=\0\n", 8), "texto"}}) {
+    for (const Caso& c :
+         {Caso{"[CONEXAO]\nisto nao e ini\n", "linha 2"}, Caso{"Servidor=x\n", "linha 1"},
+          Caso{"[CONEXAO\nServidor=x\n", "linha 1"}, Caso{QByteArray("[A]\nB=\0\n", 8), "texto"}}) {
         pasta.Escrever("String_Conexao.ini", c.conteudo);
         try {
             THelperIni::doLeString(kConexao, "Servidor", {}, {});
             ADD_FAILURE() << "aceitou " << c.conteudo.toStdString();
         } catch (const EKardoException& e) {
-            EXPECT_TRUE(e.Mensagem().contains("Arquivo de configuração inválido")) << e.Mensagem().toStdString();
+            EXPECT_TRUE(e.Mensagem().contains("Arquivo de configuração inválido"))
+                << e.Mensagem().toStdString();
             EXPECT_TRUE(e.Mensagem().contains(c.trecho)) << e.Mensagem().toStdString();
         }
         EXPECT_THROW(THelperIni::doGravaString(kConexao, "Servidor", "y", {}), EKardoException);

@@ -1,8 +1,8 @@
 #include "Apoio.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,10 @@ QByteArray TPastaTeste::Ler(const QString& aNome) const {
     return f.readAll();
 }
 
-QString doVariavelAmbiente(const char* aNome) { return qEnvironmentVariable(aNome); }
+QString doVariavelAmbiente(const char* aNome) {
+    return qEnvironmentVariable(aNome);
+}
 
-bool IsServidoresObrigatorios() { return qEnvironmentVariableIntValue("KARDO_TESTE_EXIGE_SERVIDORES") == 1; }
+bool IsServidoresObrigatorios() {
+    return qEnvironmentVariableIntValue("KARDO_TESTE_EXIGE_SERVIDORES") == 1;
+}

@@ -38,7 +38,9 @@ void TContextoAplicacao::DefinirPastaExecutavel(const QString& aPasta) {
     pastaDefinida() = aPasta.isEmpty() ? QString() : QDir::cleanPath(QDir(aPasta).absolutePath());
 }
 
-QDateTime TContextoAplicacao::Agora() { return relogio()->Agora(); }
+QDateTime TContextoAplicacao::Agora() {
+    return relogio()->Agora();
+}
 
 void TContextoAplicacao::DefinirRelogio(std::shared_ptr<iRelogio> aRelogio) {
     relogio() = aRelogio ? std::move(aRelogio) : std::make_shared<TRelogioSistema>();

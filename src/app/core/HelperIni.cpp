@@ -56,7 +56,8 @@ public:
         f.close();
         if (bytes.contains('\0')) {
             throw EKardoException(
-                QStringLiteral("Arquivo de configuração inválido \"%1\": não é um arquivo de texto.").arg(aCaminho));
+                QStringLiteral("Arquivo de configuração inválido \"%1\": não é um arquivo de texto.")
+                    .arg(aCaminho));
         }
         if (bytes.startsWith("\xEF\xBB\xBF")) {
             bytes.remove(0, 3);
@@ -120,8 +121,9 @@ public:
     void doSalvar() const {
         const QFileInfo info(fCaminho);
         if (!QDir().mkpath(info.absolutePath())) {
-            throw EKardoException(QStringLiteral("Não foi possível criar a pasta \"%1\" do arquivo de configuração.")
-                                      .arg(info.absolutePath()));
+            throw EKardoException(
+                QStringLiteral("Não foi possível criar a pasta \"%1\" do arquivo de configuração.")
+                    .arg(info.absolutePath()));
         }
         // Written aside and renamed over the old file: a failure never leaves
         // a half-written settings file behind.
@@ -131,8 +133,9 @@ public:
             texto += fFimLinha;
         }
         if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit()) {
-            throw EKardoException(QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\": %2.")
-                                      .arg(fCaminho, motivoArquivo(f)));
+            throw EKardoException(
+                QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\": %2.")
+                    .arg(fCaminho, motivoArquivo(f)));
         }
     }
 
@@ -165,17 +168,19 @@ private:
                 valida = dentroSecao && t.indexOf(QLatin1Char('=')) > 0;
             }
             if (!valida) {
-                throw EKardoException(QStringLiteral("Arquivo de configuração inválido \"%1\", linha %2: \"%3\".")
-                                          .arg(fCaminho)
-                                          .arg(i + 1)
-                                          .arg(t.left(80)));
+                throw EKardoException(
+                    QStringLiteral("Arquivo de configuração inválido \"%1\", linha %2: \"%3\".")
+                        .arg(fCaminho)
+                        .arg(i + 1)
+                        .arg(t.left(80)));
             }
         }
     }
 
     std::optional<qsizetype> doLocalizarSecao(const QString& aSecao) const {
         for (qsizetype i = 0; i < fLinhas.size(); ++i) {
-            if (IsSecao(fLinhas.at(i)) && NomeSecao(fLinhas.at(i)).compare(aSecao, Qt::CaseInsensitive) == 0) {
+            if (IsSecao(fLinhas.at(i)) &&
+                NomeSecao(fLinhas.at(i)).compare(aSecao, Qt::CaseInsensitive) == 0) {
                 return i;
             }
         }
@@ -210,8 +215,9 @@ void doValidarNomes(const QString& aSecao, const QString& aChave) {
     };
     if (invalido(aSecao) || aSecao.contains(QLatin1Char(']')) || invalido(aChave) ||
         aChave.contains(QLatin1Char('='))) {
-        throw EKardoException(QStringLiteral("Seção ou chave inválida para o arquivo de configuração: [%1] %2.")
-                                  .arg(aSecao, aChave));
+        throw EKardoException(
+            QStringLiteral("Seção ou chave inválida para o arquivo de configuração: [%1] %2.")
+                .arg(aSecao, aChave));
     }
 }
 
@@ -219,7 +225,8 @@ std::optional<QString> doLerValor(const QString& aSecao, const QString& aCampo, 
     return TArquivoIni::doCarregar(aCaminho).Valor(aSecao, aCampo);
 }
 
-void doGravarValor(const QString& aSecao, const QString& aCampo, const QString& aValor, const QString& aCaminho) {
+void doGravarValor(const QString& aSecao, const QString& aCampo, const QString& aValor,
+                   const QString& aCaminho) {
     doValidarNomes(aSecao, aCampo);
     if (aValor.contains(QLatin1Char('\n')) || aValor.contains(QLatin1Char('\r'))) {
         throw EKardoException(
@@ -257,7 +264,8 @@ bool THelperIni::doConverteInteiro(const QString& aTexto, int& aValor) {
         base = 16;
         t.remove(0, 1);
     }
-    if (t.isEmpty() || t.front() == QLatin1Char('+') || t.front() == QLatin1Char('-') || t.front().isSpace()) {
+    if (t.isEmpty() || t.front() == QLatin1Char('+') || t.front() == QLatin1Char('-') ||
+        t.front().isSpace()) {
         return false;
     }
     bool ok = false;
@@ -293,7 +301,8 @@ int THelperIni::doLeInteger(const QString& ASecao, const QString& ACampo, int AP
     return valor && doConverteInteiro(*valor, numero) ? numero : APadrao;
 }
 
-bool THelperIni::doLeBoolean(const QString& ASecao, const QString& ACampo, bool APadrao, const QString& AFile) {
+bool THelperIni::doLeBoolean(const QString& ASecao, const QString& ACampo, bool APadrao,
+                             const QString& AFile) {
     return doLeInteger(ASecao, ACampo, APadrao ? 1 : 0, AFile) != 0;
 }
 
@@ -310,10 +319,13 @@ void THelperIni::doGravaString(const QString& ASecao, const QString& ACampo, con
     doGravarValor(ASecao, ACampo, valor, doCaminhoArquivo(AFile));
 }
 
-void THelperIni::doGravaInteger(const QString& ASecao, const QString& ACampo, int AValor, const QString& AFile) {
+void THelperIni::doGravaInteger(const QString& ASecao, const QString& ACampo, int AValor,
+                                const QString& AFile) {
     doGravarValor(ASecao, ACampo, QString::number(AValor), doCaminhoArquivo(AFile));
 }
 
-void THelperIni::doGravaBoolean(const QString& ASecao, const QString& ACampo, bool AValor, const QString& AFile) {
-    doGravarValor(ASecao, ACampo, AValor ? QStringLiteral("1") : QStringLiteral("0"), doCaminhoArquivo(AFile));
+void THelperIni::doGravaBoolean(const QString& ASecao, const QString& ACampo, bool AValor,
+                                const QString& AFile) {
+    doGravarValor(ASecao, ACampo, AValor ? QStringLiteral("1") : QStringLiteral("0"),
+                  doCaminhoArquivo(AFile));
 }

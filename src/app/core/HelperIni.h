@@ -17,7 +17,8 @@ class THelperIni {
 public:
     static QString doLeString(const QString& ASecao, const QString& ACampo, const QString& APadrao,
                               const QString& AFile = {});
-    static int doLeInteger(const QString& ASecao, const QString& ACampo, int APadrao, const QString& AFile = {});
+    static int doLeInteger(const QString& ASecao, const QString& ACampo, int APadrao,
+                           const QString& AFile = {});
     static bool doLeBoolean(const QString& ASecao, const QString& ACampo, bool APadrao,
                             const QString& AFile = {});
     static QString doLeStringVersao(const QString& ASecao, const QString& ACampo, const QString& APadrao,

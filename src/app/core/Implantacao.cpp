@@ -25,8 +25,8 @@ QByteArray pbkdf2(const QString& aCodigo, const QByteArray& aSal, int aIteracoes
     const QByteArray codigo = aCodigo.toUtf8();
     QByteArray saida(kTamanhoHash, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(codigo.constData(), static_cast<int>(codigo.size()),
-                          reinterpret_cast<const unsigned char*>(aSal.constData()), static_cast<int>(aSal.size()),
-                          aIteracoes, EVP_sha256(), kTamanhoHash,
+                          reinterpret_cast<const unsigned char*>(aSal.constData()),
+                          static_cast<int>(aSal.size()), aIteracoes, EVP_sha256(), kTamanhoHash,
                           reinterpret_cast<unsigned char*>(saida.data())) != 1) {
         throw EKardoException(QStringLiteral("Falha ao calcular o hash do código de suporte (OpenSSL)."));
     }
@@ -35,25 +35,54 @@ QByteArray pbkdf2(const QString& aCodigo, const QByteArray& aSal, int aIteracoes
 
 } // namespace
 
-QString TImplantacao::Arquivo() { return QDir(TContextoAplicacao::PastaExecutavel()).filePath(NomeArquivo()); }
+QString TImplantacao::Arquivo() {
+    return QDir(TContextoAplicacao::PastaExecutavel()).filePath(NomeArquivo());
+}
 
 QString TImplantacao::EnderecoTesteInternet() {
     return ler("INTERNET", "ENDERECO_TESTE", QStringLiteral("https://www.google.com"));
 }
-QString TImplantacao::UrlWebServiceProvedor() { return ler("WEBSERVICE", "URL_BASE"); }
-QString TImplantacao::UrlServidorAtualizacao() { return ler("ATUALIZACAO", "URL_BASE"); }
+QString TImplantacao::UrlWebServiceProvedor() {
+    return ler("WEBSERVICE", "URL_BASE");
+}
+QString TImplantacao::ArquivoCertificadosConfiaveis() {
+    const QString arquivo = ler("WEBSERVICE", "CA_ARQUIVO");
+    return arquivo.isEmpty() ? arquivo
+                             : QDir(TContextoAplicacao::PastaExecutavel()).absoluteFilePath(arquivo);
+}
+QString TImplantacao::UrlServidorAtualizacao() {
+    return ler("ATUALIZACAO", "URL_BASE");
+}
 
-QString TImplantacao::SmtpHost() { return ler("SMTP", "HOST"); }
-QString TImplantacao::SmtpUsuario() { return ler("SMTP", "USUARIO"); }
-QString TImplantacao::SmtpKey() { return ler("SMTP", "SMTP_KEY"); }
-QString TImplantacao::SmtpRemetente() { return ler("SMTP", "REMETENTE"); }
+QString TImplantacao::SmtpHost() {
+    return ler("SMTP", "HOST");
+}
+QString TImplantacao::SmtpUsuario() {
+    return ler("SMTP", "USUARIO");
+}
+QString TImplantacao::SmtpKey() {
+    return ler("SMTP", "SMTP_KEY");
+}
+QString TImplantacao::SmtpRemetente() {
+    return ler("SMTP", "REMETENTE");
+}
 
-QString TImplantacao::SoftwareHouseCnpj() { return ler("SOFTWARE_HOUSE", "CNPJ"); }
-QString TImplantacao::SoftwareHouseContato() { return ler("SOFTWARE_HOUSE", "CONTATO"); }
-QString TImplantacao::SoftwareHouseEmail() { return ler("SOFTWARE_HOUSE", "EMAIL"); }
-QString TImplantacao::SoftwareHouseFone() { return ler("SOFTWARE_HOUSE", "FONE"); }
+QString TImplantacao::SoftwareHouseCnpj() {
+    return ler("SOFTWARE_HOUSE", "CNPJ");
+}
+QString TImplantacao::SoftwareHouseContato() {
+    return ler("SOFTWARE_HOUSE", "CONTATO");
+}
+QString TImplantacao::SoftwareHouseEmail() {
+    return ler("SOFTWARE_HOUSE", "EMAIL");
+}
+QString TImplantacao::SoftwareHouseFone() {
+    return ler("SOFTWARE_HOUSE", "FONE");
+}
 
-QString TImplantacao::SenhaAdministradorPadrao() { return ler("CONFIGURACAO", "Password"); }
+QString TImplantacao::SenhaAdministradorPadrao() {
+    return ler("CONFIGURACAO", "Password");
+}
 
 QString TImplantacao::doGerarHashCodigoSuporte(const QString& aCodigo) {
     QByteArray sal(16, Qt::Uninitialized);
@@ -62,7 +91,8 @@ QString TImplantacao::doGerarHashCodigoSuporte(const QString& aCodigo) {
     }
     return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
         .arg(kIteracoes)
-        .arg(QString::fromLatin1(sal.toBase64()), QString::fromLatin1(pbkdf2(aCodigo, sal, kIteracoes).toBase64()));
+        .arg(QString::fromLatin1(sal.toBase64()),
+             QString::fromLatin1(pbkdf2(aCodigo, sal, kIteracoes).toBase64()));
 }
 
 bool TImplantacao::IsCodigoSuporteValido(const QString& aCodigo) {
@@ -84,6 +114,12 @@ bool TImplantacao::IsCodigoSuporteValido(const QString& aCodigo) {
 QString TImplantacao::UrlPortalNacional() {
     return ler("PORTAL", "URL_PORTAL_NACIONAL", QStringLiteral("https://www.nfe.fazenda.gov.br/portal/"));
 }
-QString TImplantacao::UrlValidacaoOnline() { return ler("PORTAL", "URL_VALIDACAO_ONLINE"); }
-QString TImplantacao::LinhaProdutorDanfe() { return ler("DANFE", "PRODUTOR"); }
-QString TImplantacao::EmailRelatorioErro() { return ler("ERROS", "EMAIL_RELATORIO"); }
+QString TImplantacao::UrlValidacaoOnline() {
+    return ler("PORTAL", "URL_VALIDACAO_ONLINE");
+}
+QString TImplantacao::LinhaProdutorDanfe() {
+    return ler("DANFE", "PRODUTOR");
+}
+QString TImplantacao::EmailRelatorioErro() {
+    return ler("ERROS", "EMAIL_RELATORIO");
+}

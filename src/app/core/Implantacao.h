@@ -15,6 +15,10 @@ public:
     static QString EnderecoTesteInternet();
     // Base address of the provider web service (postal code, CNPJ, SMTP, date).
     static QString UrlWebServiceProvedor();
+    // Extra certification authorities (PEM) trusted besides the system store,
+    // for installations behind their own CA; a relative name is taken from the
+    // executable's folder. Empty when not set.
+    static QString ArquivoCertificadosConfiaveis();
     // Host of the update server.
     static QString UrlServidorAtualizacao();
 

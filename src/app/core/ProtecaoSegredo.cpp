@@ -55,15 +55,15 @@ std::array<unsigned char, kTamanhoChave> chaveMaquina() {
     CtxPtr ctx(kdf ? EVP_KDF_CTX_new(kdf.get()) : nullptr, &EVP_KDF_CTX_free);
 
     char digest[] = "SHA256";
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<char*>(ikm.constData()),
-                                          static_cast<size_t>(ikm.size())),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(kSalApp),
-                                          sizeof(kSalApp) - 1),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(kInfoApp),
-                                          sizeof(kInfoApp) - 1),
-        OSSL_PARAM_construct_end()};
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+                           OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY,
+                                                             const_cast<char*>(ikm.constData()),
+                                                             static_cast<size_t>(ikm.size())),
+                           OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(kSalApp),
+                                                             sizeof(kSalApp) - 1),
+                           OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(kInfoApp),
+                                                             sizeof(kInfoApp) - 1),
+                           OSSL_PARAM_construct_end()};
     if (!ctx || EVP_KDF_derive(ctx.get(), chave.data(), chave.size(), params) != 1) {
         throw EKardoException(QStringLiteral("Falha ao derivar a chave de proteção de senhas (OpenSSL)."));
     }
@@ -72,13 +72,19 @@ std::array<unsigned char, kTamanhoChave> chaveMaquina() {
 
 using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-CipherCtxPtr novoContexto() { return CipherCtxPtr(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free); }
+CipherCtxPtr novoContexto() {
+    return CipherCtxPtr(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+}
 
 } // namespace
 
-QString TProtecaoSegredo::Prefixo() { return QStringLiteral("KARDO-AES1:"); }
+QString TProtecaoSegredo::Prefixo() {
+    return QStringLiteral("KARDO-AES1:");
+}
 
-bool TProtecaoSegredo::IsProtegido(const QString& aValor) { return aValor.startsWith(Prefixo()); }
+bool TProtecaoSegredo::IsProtegido(const QString& aValor) {
+    return aValor.startsWith(Prefixo());
+}
 
 QString TProtecaoSegredo::doProteger(const QString& aTexto) {
     if (aTexto.isEmpty()) {
@@ -94,13 +100,13 @@ QString TProtecaoSegredo::doProteger(const QString& aTexto) {
 
     auto ctx = novoContexto();
     int len = 0;
-    const bool ok = ctx && RAND_bytes(nonce, kTamanhoNonce) == 1 &&
-                    EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, chave.data(), nonce) == 1 &&
-                    EVP_EncryptUpdate(ctx.get(), cifrado, &len,
-                                      reinterpret_cast<const unsigned char*>(claro.constData()),
-                                      static_cast<int>(claro.size())) == 1 &&
-                    EVP_EncryptFinal_ex(ctx.get(), cifrado + len, &len) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTamanhoTag, tag) == 1;
+    const bool ok =
+        ctx && RAND_bytes(nonce, kTamanhoNonce) == 1 &&
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, chave.data(), nonce) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), cifrado, &len, reinterpret_cast<const unsigned char*>(claro.constData()),
+                          static_cast<int>(claro.size())) == 1 &&
+        EVP_EncryptFinal_ex(ctx.get(), cifrado + len, &len) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTamanhoTag, tag) == 1;
     if (!ok) {
         throw EKardoException(QStringLiteral("Falha ao proteger a senha (OpenSSL)."));
     }
