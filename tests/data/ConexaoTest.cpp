@@ -356,3 +356,25 @@ TEST(ConexaoFalhas, ServidorInacessivelEArquivoAusente) {
 }
 
 } // namespace
+
+namespace {
+
+// Without Qt's SQL plugins (the client library's driver missing) the error says which package is missing.
+TEST(ConexaoFalhas, DriverAusente) {
+    TPastaTeste pasta;
+    const QStringList caminhos = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({pasta.Caminho()});
+    const bool disponivel = QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"));
+    if (!disponivel) {
+        THelperIni::doGravaInteger("CONEXAO", "TIPO_BANCO", TipoBanco::PostgreSQL, {});
+        const QString erro = mensagemDe([] { TFactoryConexao::New(); });
+        EXPECT_TRUE(erro.contains("Driver QPSQL do Qt SQL não disponível")) << erro.toStdString();
+        EXPECT_TRUE(erro.contains("libqt6sql6-psql")) << erro.toStdString();
+    }
+    QCoreApplication::setLibraryPaths(caminhos);
+    if (disponivel) {
+        GTEST_SKIP() << "plugins já carregados neste processo";
+    }
+}
+
+} // namespace
