@@ -1,0 +1,160 @@
+#pragma once
+
+#include "TipoCampo.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+class QSqlQuery;
+
+// Which statements a field takes part in when INSERT/UPDATE text is
+// generated from a record set.
+enum class TMarcaEscrita {
+    Armazenado, // in INSERT column lists and UPDATE SET lists (default)
+    Chave,      // only in the UPDATE WHERE clause
+    Nenhuma,    // never written (joined or computed columns)
+};
+
+enum class TEstadoRecordSet { Navegacao, Edicao, Insercao };
+
+// Which total doRetornaValorAgreggate returns.
+enum class TAggregateRetorne { tarSomar, tarMaxima, tarContar, tarMedia };
+
+// A query parameter: name, data type and value (null QVariant = null).
+using TParametro = TValorCampo;
+using TListaParametros = QList<TParametro>;
+
+struct TDefinicaoCampo {
+    QString Nome;
+    TTipoCampo Tipo = TTipoCampo::tcString;
+    int Tamanho = 0; // text length, when known
+    int Escala = 0;  // decimals of numeric kinds, when known
+};
+
+class TRecordSet;
+
+// A field of a record set: its definition and marks, and access to its value
+// in the current row. Handles stay valid while the structure is unchanged.
+class TCampo {
+public:
+    const QString& Nome() const;
+    TTipoCampo Tipo() const;
+    int Tamanho() const;
+    int Escala() const;
+    int Indice() const { return fIndice; }
+
+    int Tag() const;
+    void DefinirTag(int aTag);
+    TMarcaEscrita Marca() const;
+    void DefinirMarca(TMarcaEscrita aMarca);
+    bool Obrigatorio() const;
+    void DefinirObrigatorio(bool aObrigatorio);
+    bool SomenteLeitura() const;
+    void DefinirSomenteLeitura(bool aSomenteLeitura);
+    QString FormatoExibicao() const;
+    void DefinirFormatoExibicao(const QString& aFormato);
+
+    // Value of the current row (the edit buffer while editing or inserting).
+    QVariant Valor() const;
+    bool IsNulo() const;
+    // Value before the pending changes of the current row (null for a new row).
+    QVariant ValorAntigo() const;
+    // Changed value of the current row; nullopt when the field was not
+    // assigned since the row was loaded or changes were last accepted.
+    std::optional<QVariant> ValorNovo() const;
+    // Assigned in the current row since it was loaded or changes accepted.
+    bool IsModificado() const;
+
+    // Only while the record set is editing or inserting; otherwise raises.
+    void DefinirValor(const QVariant& aValor);
+    void Limpar();
+
+    QString AsString() const;        // null gives ""
+    qlonglong AsInteger() const;     // null gives 0
+    double AsFloat() const;          // null gives 0
+    bool AsBoolean() const;          // null gives false
+    QDate AsDate() const;            // null gives an invalid date
+    QDateTime AsDateTime() const;    // null gives an invalid date-time
+    QByteArray AsBytes() const;
+
+    // Text for display with the field's display format, pt-BR.
+    QString TextoExibicao() const;
+
+private:
+    friend class TRecordSet;
+    TCampo(TRecordSet* aDono, int aIndice) : fDono(aDono), fIndice(aIndice) {}
+    TRecordSet* fDono;
+    int fIndice;
+};
+
+// In-memory table of named, typed fields with rows, a current-row cursor and
+// the browse/edit/insert states; query results are copied into it and the
+// screens bind to it. Plain C++ over Qt Core.
+class TRecordSet {
+public:
+    TRecordSet();
+    ~TRecordSet();
+    TRecordSet(const TRecordSet&) = delete;
+    TRecordSet& operator=(const TRecordSet&) = delete;
+
+    // Structure. Changing it drops every row.
+    void DefinirEstrutura(const QList<TDefinicaoCampo>& aCampos);
+    void AdicionarCampo(const TDefinicaoCampo& aCampo);
+    int QuantidadeCampos() const;
+    TCampo& Campo(int aIndice);
+    const TCampo& Campo(int aIndice) const;
+    // Raises "Campo NOME não encontrado" when missing (case-insensitive).
+    TCampo& FieldByName(const QString& aNome);
+    const TCampo& FieldByName(const QString& aNome) const;
+    TCampo* FindField(const QString& aNome);
+
+    // Replaces structure and rows with a query's result (every field
+    // writable, not required, marked stored); the cursor goes to the first row.
+    void doCopiarDe(QSqlQuery& aConsulta);
+    // Same, from another record set (structure, marks and rows).
+    void doCopiarDe(const TRecordSet& aOrigem);
+
+    // Navigation.
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecNo() const; // 1-based; 0 when empty
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const;
+    bool Bof() const;
+    bool MoverPara(int aRecNo);
+
+    // States.
+    TEstadoRecordSet Estado() const;
+    void Append();  // new row at the end, inserting state
+    void Insert();  // new row before the current one, inserting state
+    void Edit();    // edit the current row (raises when empty)
+    void Post();    // keep the pending changes; required fields must have values
+    void Cancel();  // drop the pending changes
+    void Delete();  // remove the current row
+    void EmptyDataSet();
+    // Pending changes become the rows' original values (old values = values).
+    void AceitarAlteracoes();
+
+    // Fields of the current row as the logs take them.
+    QList<TValorCampo> CamposRegistroAtual() const;
+
+private:
+    friend class TCampo;
+    struct TDados;
+    std::unique_ptr<TDados> d;
+};
+
+// Maps a Qt SQL column type (QMetaType id, plus the declared precision when
+// known) to the data type of a field.
+TTipoCampo doTipoCampoDeMetaTipo(int aMetaTipo, int aPrecisao);
