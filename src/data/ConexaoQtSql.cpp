@@ -1,5 +1,6 @@
 #include "ConexaoQtSql.h"
 
+#include "DatasetQtSql.h"
 #include "Erro.h"
 
 #include <QAtomicInt>
@@ -95,6 +96,7 @@ TConexaoQtSql::TConexaoQtSql(std::uint8_t aTipoBanco)
 
 TConexaoQtSql::~TConexaoQtSql() {
     if (fConexao.isValid()) {
+        doLiberarConsultas();
         if (fTransacaoAberta && fConexao.isOpen()) {
             fConexao.rollback();
         }
@@ -161,6 +163,12 @@ void TConexaoQtSql::doFalhaConexao(const QString& aAcao) const {
     const QSqlError erro = fConexao.lastError();
     throw EKardoException(
         QStringLiteral("%1 %2: %3.\r\nDetalhe: %4").arg(aAcao, doDescricao(), motivo(erro), detalhe(erro)));
+}
+
+void TConexaoQtSql::doLiberarConsultas() {
+    // Results the datasets left open are released first: Firebird keeps the
+    // attachment of a statement that outlives its connection.
+    TDatasetQtSql::doLiberarConsultas(fNomeConexao);
 }
 
 iConexao& TConexaoQtSql::LerParametros() {
@@ -262,6 +270,7 @@ iConexao& TConexaoQtSql::Conectar() {
 
 iConexao& TConexaoQtSql::Desconectar() {
     if (fConexao.isValid() && fConexao.isOpen()) {
+        doLiberarConsultas();
         if (fTransacaoAberta) {
             fConexao.rollback();
         }
@@ -286,6 +295,7 @@ iConexao& TConexaoQtSql::FecharTransacao() {
     if (isTransacaoAberta()) {
         // A failed commit leaves the transaction and the connection open, so
         // that the caller can still roll back.
+        doLiberarConsultas();
         if (!fConexao.commit()) {
             doFalhaConexao(QStringLiteral("Não foi possível confirmar a transação no banco de dados"));
         }
@@ -297,6 +307,7 @@ iConexao& TConexaoQtSql::FecharTransacao() {
 
 iConexao& TConexaoQtSql::CancelarTransacao() {
     if (isTransacaoAberta()) {
+        doLiberarConsultas();
         if (!fConexao.rollback()) {
             doFalhaConexao(QStringLiteral("Não foi possível desfazer a transação no banco de dados"));
         }

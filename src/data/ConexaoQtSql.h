@@ -49,6 +49,7 @@ public:
                                       const QString& aBanco);
 
 private:
+    void doLiberarConsultas();
     QString doDescricao() const;
     [[noreturn]] void doFalhaConexao(const QString& aAcao) const;
 

@@ -77,12 +77,12 @@ public:
     void DefinirValor(const QVariant& aValor);
     void Limpar();
 
-    QString AsString() const;        // null gives ""
-    qlonglong AsInteger() const;     // null gives 0
-    double AsFloat() const;          // null gives 0
-    bool AsBoolean() const;          // null gives false
-    QDate AsDate() const;            // null gives an invalid date
-    QDateTime AsDateTime() const;    // null gives an invalid date-time
+    QString AsString() const;     // null gives ""
+    qlonglong AsInteger() const;  // null gives 0
+    double AsFloat() const;       // null gives 0
+    bool AsBoolean() const;       // null gives false
+    QDate AsDate() const;         // null gives an invalid date
+    QDateTime AsDateTime() const; // null gives an invalid date-time
     QByteArray AsBytes() const;
 
     // Text for display with the field's display format, pt-BR.
@@ -136,18 +136,23 @@ public:
 
     // States.
     TEstadoRecordSet Estado() const;
-    void Append();  // new row at the end, inserting state
-    void Insert();  // new row before the current one, inserting state
-    void Edit();    // edit the current row (raises when empty)
-    void Post();    // keep the pending changes; required fields must have values
-    void Cancel();  // drop the pending changes
-    void Delete();  // remove the current row
+    void Append(); // new row at the end, inserting state
+    void Insert(); // new row before the current one, inserting state
+    void Edit();   // edit the current row (raises when empty)
+    void Post();   // keep the pending changes; required fields must have values
+    void Cancel(); // drop the pending changes
+    void Delete(); // remove the current row
     void EmptyDataSet();
     // Pending changes become the rows' original values (old values = values).
     void AceitarAlteracoes();
 
     // Fields of the current row as the logs take them.
     QList<TValorCampo> CamposRegistroAtual() const;
+
+    // Stored value of field aCampo in row aLinha (0-based), without moving the
+    // cursor; a row being edited gives its value before the edit. For totals
+    // and models that read every row.
+    const QVariant& ValorNaLinha(int aLinha, int aCampo) const;
 
 private:
     friend class TCampo;

@@ -1,0 +1,121 @@
+#include "DataModulePrincipal.h"
+
+#include "ConexaoInterfaces.h"
+#include "Erro.h"
+#include "GeradorDDL.h"
+#include "ServiceGeral.h"
+#include "tabelas/TabelaEmpresa.h"
+#include "tabelas/TabelaMensagemAdicional.h"
+#include "tabelas/TabelaNfeItem.h"
+#include "tabelas/TabelaProduto.h"
+
+#include <QStringList>
+
+namespace {
+
+// One built-in change: the column it adds (with its definition from the
+// schema) and the statements that follow the addition.
+struct TPassoAtualizacao {
+    QLatin1StringView Tabela;
+    QLatin1StringView Coluna;
+    QStringList (*Seguintes)(std::uint8_t aTipoBanco);
+};
+
+QStringList nenhum(std::uint8_t) {
+    return {};
+}
+
+QStringList depoisAliquotaSn(std::uint8_t aTipoBanco) {
+    QStringList instrucoes{QStringLiteral("UPDATE TB_EMPRESA SET ALIQUOTA_SN = 0")};
+    // SQLite does not enforce VARCHAR lengths: nothing to widen there.
+    const QString alargar =
+        TGeradorDDL::doAlargarTexto(aTipoBanco, TB_EMPRESA::Tabela, TB_EMPRESA::SMTP_SENHA, 200);
+    if (!alargar.isEmpty()) {
+        instrucoes << alargar;
+    }
+    return instrucoes;
+}
+
+QStringList depoisMensagemPadrao(std::uint8_t) {
+    return {QStringLiteral("UPDATE TB_MENSAGEM_ADICIONAL SET MENSAGEM_PADRAO = 0")};
+}
+
+const TPassoAtualizacao kPassos3000[] = {
+    {TB_PRODUTO::Tabela, TB_PRODUTO::REDUCAO_BC_ICMS, nenhum},
+    {TB_PRODUTO::Tabela, TB_PRODUTO::REDUCAO_BC_ICMS_ST, nenhum},
+    {TB_NFE_ITEM::Tabela, TB_NFE_ITEM::REDUCAO_BC_ICMS, nenhum},
+    {TB_NFE_ITEM::Tabela, TB_NFE_ITEM::REDUCAO_BC_ICMS_ST, nenhum},
+    {TB_NFE_ITEM::Tabela, TB_NFE_ITEM::ALIQUOTA_ICMS_DIFERIMENTO, nenhum},
+    {TB_NFE_ITEM::Tabela, TB_NFE_ITEM::VIMPOSTO_ICMS_DIFERIMENTO, nenhum},
+    {TB_EMPRESA::Tabela, TB_EMPRESA::CERTIFICADO, nenhum},
+    {TB_EMPRESA::Tabela, TB_EMPRESA::ALIQUOTA_SN, depoisAliquotaSn},
+    {TB_MENSAGEM_ADICIONAL::Tabela, TB_MENSAGEM_ADICIONAL::MENSAGEM_PADRAO, depoisMensagemPadrao},
+};
+
+// A version part as a non-negative integer; raises with the reason otherwise.
+qint64 parteNumerica(const QString& aParte) {
+    bool ok = !aParte.isEmpty();
+    for (const QChar c : aParte) {
+        ok = ok && c.isDigit() && c.unicode() < 128;
+    }
+    const qint64 valor = ok ? aParte.toLongLong(&ok) : 0;
+    if (!ok) {
+        throw EKardoException(QStringLiteral("'%1' não é um número inteiro válido").arg(aParte));
+    }
+    return valor;
+}
+
+} // namespace
+
+void Tdm::doExecutaAtualizacoes() {
+    doAtualizacaoVersao3000();
+}
+
+void Tdm::doAtualizacaoVersao3000() {
+    const std::uint8_t tipoBanco = TSelecaoBanco::TipoBanco();
+    for (const auto& passo : kPassos3000) {
+        if (TServiceGeral::IsCampoExisteNaTabela(passo.Tabela, passo.Coluna)) {
+            continue;
+        }
+        TServiceGeral::doCriaCampoTabela(
+            TGeradorDDL::doAdicionarColuna(tipoBanco, passo.Tabela, passo.Coluna));
+        for (const auto& instrucao : passo.Seguintes(tipoBanco)) {
+            TServiceGeral::doExecSQL(instrucao);
+        }
+    }
+}
+
+void Tdm::doLimpaVersao(const QString& ALinha, QString& AVersaoLimpa, qint64& AVersaoFormatada) {
+    try {
+        QString limpa = ALinha.toLower();
+        limpa.remove(QStringLiteral("-- versão "));
+        limpa.remove(QStringLiteral("-- versao "));
+        // Every blank, including the CR of a script line read with CR LF ends.
+        QString semBrancos;
+        for (const QChar c : limpa) {
+            if (!c.isSpace()) {
+                semBrancos += c;
+            }
+        }
+        AVersaoLimpa = semBrancos;
+
+        const QStringList partes = AVersaoLimpa.split(QLatin1Char('.'));
+        if (partes.size() < 4) {
+            throw EKardoException(
+                QStringLiteral("Versão '%1' inválida: são esperadas quatro partes separadas por ponto")
+                    .arg(AVersaoLimpa));
+        }
+        QString numero = QString::number(parteNumerica(partes.at(0)));
+        for (int i = 1; i < 4; ++i) {
+            numero += QStringLiteral("%1").arg(parteNumerica(partes.at(i)), 2, 10, QLatin1Char('0'));
+        }
+        bool ok = false;
+        const qint64 valor = numero.toLongLong(&ok);
+        if (!ok) {
+            throw EKardoException(QStringLiteral("'%1' não é um número inteiro válido").arg(numero));
+        }
+        AVersaoFormatada = valor;
+    } catch (const std::exception& e) {
+        throw EKardoException(QStringLiteral("Erro: \r\n") + doMensagemDe(e));
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+
+// Kinds of column as the program uses them; each database type turns them
+// into its own DDL types (TGeradorDDL).
+enum class TTipoColuna {
+    Inteiro,
+    Texto,      // VARCHAR of Tamanho characters
+    Letra,      // one-character code
+    Numerico,   // Tamanho digits, Decimais after the point
+    Data,       // date only
+    DataHora,   // date and time
+    TextoLongo, // text blob
+    Binario,    // byte blob
+};
+
+enum class TPadraoColuna { Nenhum, Texto, Inteiro, DataHoraAtual };
+
+// One column of the schema. The Com... operations return a changed copy, so a
+// column reads as one expression in the schema table.
+struct TColunaEsquema {
+    QLatin1StringView Nome;
+    TTipoColuna Tipo = TTipoColuna::Inteiro;
+    int Tamanho = 0;
+    int Decimais = 0;
+    // Assigned by the database on insert (identity / auto-increment).
+    bool Identidade = false;
+    TPadraoColuna Padrao = TPadraoColuna::Nenhum;
+    QLatin1StringView PadraoTexto;
+    int PadraoInteiro = 0;
+    // Added to older databases by the built-in changes of version 3.0.0.0;
+    // a database created "as delivered before them" lacks it.
+    bool DaVersao3000 = false;
+    // Text length before the built-in changes widened the column (0: unchanged).
+    int TamanhoAntes3000 = 0;
+
+    constexpr TColunaEsquema ComPadrao(QLatin1StringView aTexto) const {
+        TColunaEsquema c = *this;
+        c.Padrao = TPadraoColuna::Texto;
+        c.PadraoTexto = aTexto;
+        return c;
+    }
+    constexpr TColunaEsquema ComPadrao(int aValor) const {
+        TColunaEsquema c = *this;
+        c.Padrao = TPadraoColuna::Inteiro;
+        c.PadraoInteiro = aValor;
+        return c;
+    }
+    constexpr TColunaEsquema ComPadraoAgora() const {
+        TColunaEsquema c = *this;
+        c.Padrao = TPadraoColuna::DataHoraAtual;
+        return c;
+    }
+    constexpr TColunaEsquema Desde3000() const {
+        TColunaEsquema c = *this;
+        c.DaVersao3000 = true;
+        return c;
+    }
+    constexpr TColunaEsquema AlargadaNaVersao3000(int aTamanhoAntes) const {
+        TColunaEsquema c = *this;
+        c.TamanhoAntes3000 = aTamanhoAntes;
+        return c;
+    }
+};
+
+struct TIndiceEsquema {
+    QLatin1StringView Nome;
+    QList<QLatin1StringView> Colunas;
+};
+
+struct TTabelaEsquema {
+    QLatin1StringView Nome;
+    QList<TColunaEsquema> Colunas;
+    QList<QLatin1StringView> ChavePrimaria;
+    QList<TIndiceEsquema> Indices;
+
+    // nullptr when the table has no such column (names compared ignoring case).
+    const TColunaEsquema* Coluna(const QString& aNome) const;
+    bool IsChavePrimaria(const QString& aColuna) const;
+};
+
+// The data definition of every table of the program, in creation order.
+class TEsquema {
+public:
+    static const QList<TTabelaEsquema>& Tabelas();
+    // Raises when the table is not part of the schema.
+    static const TTabelaEsquema& Tabela(const QString& aNome);
+    static const TTabelaEsquema* ProcurarTabela(const QString& aNome);
+};

@@ -1,0 +1,164 @@
+#include "GeradorDDL.h"
+
+#include "ConexaoInterfaces.h"
+#include "Dialeto.h"
+#include "Erro.h"
+
+namespace {
+
+int tamanhoTexto(const TColunaEsquema& aColuna, const TOpcoesDDL& aOpcoes) {
+    if (aOpcoes.AntesDaVersao3000 && aColuna.TamanhoAntes3000 > 0) {
+        return aColuna.TamanhoAntes3000;
+    }
+    return aColuna.Tamanho;
+}
+
+QString tipoBase(std::uint8_t aTipoBanco, const TColunaEsquema& aColuna, const TOpcoesDDL& aOpcoes) {
+    const TDialeto& d = TDialeto::Para(aTipoBanco);
+    switch (aColuna.Tipo) {
+    case TTipoColuna::Inteiro:
+        return d.TipoInteiro();
+    case TTipoColuna::Texto:
+        return d.TipoTexto(tamanhoTexto(aColuna, aOpcoes));
+    case TTipoColuna::Letra:
+        // VARCHAR rather than CHAR: no blank padding to trim when read back.
+        return d.TipoTexto(1);
+    case TTipoColuna::Numerico:
+        return d.TipoNumerico(aColuna.Tamanho, aColuna.Decimais);
+    case TTipoColuna::Data:
+        return d.TipoData();
+    case TTipoColuna::DataHora:
+        return d.TipoDataHora();
+    case TTipoColuna::TextoLongo:
+        return d.TipoTextoLongo();
+    case TTipoColuna::Binario:
+        return d.TipoBinario();
+    }
+    return {};
+}
+
+QString literal(QLatin1StringView aTexto) {
+    return QLatin1Char('\'') + QString(aTexto).replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
+}
+
+QString padrao(std::uint8_t aTipoBanco, const TColunaEsquema& aColuna) {
+    switch (aColuna.Padrao) {
+    case TPadraoColuna::Nenhum:
+        return {};
+    case TPadraoColuna::Texto:
+        return QStringLiteral(" DEFAULT ") + literal(aColuna.PadraoTexto);
+    case TPadraoColuna::Inteiro:
+        return QStringLiteral(" DEFAULT %1").arg(aColuna.PadraoInteiro);
+    case TPadraoColuna::DataHoraAtual:
+        // SQLite wants a parenthesised expression as a default.
+        if (aTipoBanco == TipoBanco::SQLite) {
+            return QStringLiteral(" DEFAULT (%1)").arg(TDialeto::Para(aTipoBanco).AgoraSql());
+        }
+        return QStringLiteral(" DEFAULT ") + TDialeto::Para(aTipoBanco).AgoraSql();
+    }
+    return {};
+}
+
+QString listaNomes(const QList<QLatin1StringView>& aNomes) {
+    QStringList nomes;
+    for (const auto& n : aNomes) {
+        nomes << QString(n);
+    }
+    return nomes.join(QLatin1String(", "));
+}
+
+bool incluida(const TColunaEsquema& aColuna, const TOpcoesDDL& aOpcoes) {
+    return !(aOpcoes.AntesDaVersao3000 && aColuna.DaVersao3000);
+}
+
+const TColunaEsquema& colunaDoEsquema(const QString& aTabela, const QString& aColuna) {
+    const TColunaEsquema* c = TEsquema::Tabela(aTabela).Coluna(aColuna);
+    if (c == nullptr) {
+        throw EKardoException(
+            QStringLiteral("Coluna %1 não faz parte da tabela %2 do esquema.").arg(aColuna, aTabela));
+    }
+    return *c;
+}
+
+} // namespace
+
+QString TGeradorDDL::doTipoColuna(std::uint8_t aTipoBanco, const TColunaEsquema& aColuna,
+                                  const TOpcoesDDL& aOpcoes) {
+    if (aColuna.Identidade) {
+        // The dialect writes the whole definition, primary key included.
+        const QString nome = aColuna.Nome;
+        return TDialeto::Para(aTipoBanco).ColunaIdentidade(nome).mid(nome.size() + 1);
+    }
+    return tipoBase(aTipoBanco, aColuna, aOpcoes) + padrao(aTipoBanco, aColuna);
+}
+
+QString TGeradorDDL::doDefinicaoColuna(std::uint8_t aTipoBanco, const TTabelaEsquema& aTabela,
+                                       const TColunaEsquema& aColuna, const TOpcoesDDL& aOpcoes) {
+    QString linha = QString(aColuna.Nome) + QLatin1Char(' ') + doTipoColuna(aTipoBanco, aColuna, aOpcoes);
+    // Firebird accepts a primary key only over columns declared NOT NULL.
+    if (!aColuna.Identidade && aTabela.IsChavePrimaria(aColuna.Nome)) {
+        linha += QStringLiteral(" NOT NULL");
+    }
+    return linha;
+}
+
+QStringList TGeradorDDL::doCriarTabela(std::uint8_t aTipoBanco, const TTabelaEsquema& aTabela,
+                                       const TOpcoesDDL& aOpcoes) {
+    QStringList linhas;
+    bool chaveNaColuna = false;
+    for (const auto& c : aTabela.Colunas) {
+        if (incluida(c, aOpcoes)) {
+            linhas << QStringLiteral("    ") + doDefinicaoColuna(aTipoBanco, aTabela, c, aOpcoes);
+            chaveNaColuna = chaveNaColuna || c.Identidade;
+        }
+    }
+    if (!aTabela.ChavePrimaria.isEmpty() && !chaveNaColuna) {
+        linhas << QStringLiteral("    CONSTRAINT PK_%1 PRIMARY KEY (%2)")
+                      .arg(QString(aTabela.Nome).mid(3), listaNomes(aTabela.ChavePrimaria));
+    }
+    QString criar =
+        QStringLiteral("CREATE TABLE %1 (\n%2\n)").arg(aTabela.Nome, linhas.join(QLatin1String(",\n")));
+    if (aTipoBanco == TipoBanco::MySQL) {
+        criar += QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
+    }
+
+    QStringList instrucoes{criar};
+    for (const auto& i : aTabela.Indices) {
+        instrucoes
+            << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(i.Nome, aTabela.Nome, listaNomes(i.Colunas));
+    }
+    return instrucoes;
+}
+
+QStringList TGeradorDDL::doCriarEsquema(std::uint8_t aTipoBanco, const TOpcoesDDL& aOpcoes) {
+    QStringList instrucoes;
+    for (const auto& t : TEsquema::Tabelas()) {
+        instrucoes << doCriarTabela(aTipoBanco, t, aOpcoes);
+    }
+    return instrucoes;
+}
+
+QString TGeradorDDL::doAdicionarColuna(std::uint8_t aTipoBanco, const QString& aTabela,
+                                       const QString& aColuna) {
+    const TColunaEsquema& c = colunaDoEsquema(aTabela, aColuna);
+    return TDialeto::Para(aTipoBanco).SqlAdicionarColuna(aTabela, c.Nome, doTipoColuna(aTipoBanco, c));
+}
+
+QString TGeradorDDL::doAlargarTexto(std::uint8_t aTipoBanco, const QString& aTabela, const QString& aColuna,
+                                    int aTamanho) {
+    const TDialeto& d = TDialeto::Para(aTipoBanco);
+    const QString tipo = d.TipoTexto(aTamanho);
+    switch (d.TipoBanco()) {
+    case TipoBanco::Firebird:
+        return QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE %3").arg(aTabela, aColuna, tipo);
+    case TipoBanco::PostgreSQL:
+        return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(aTabela, aColuna, tipo);
+    case TipoBanco::SQLServer:
+        return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3").arg(aTabela, aColuna, tipo);
+    case TipoBanco::MySQL:
+        return QStringLiteral("ALTER TABLE %1 MODIFY %2 %3").arg(aTabela, aColuna, tipo);
+    default:
+        return {};
+    }
+}

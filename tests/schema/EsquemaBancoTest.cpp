@@ -1,0 +1,262 @@
+#include "BancoTeste.h"
+#include "Catalogo.h"
+#include "ConexaoFactory.h"
+#include "DataModuleDados.h"
+#include "DataModulePrincipal.h"
+#include "DatasetFactory.h"
+#include "Erro.h"
+#include "Esquema.h"
+#include "GeradorDDL.h"
+#include "ServiceCriacaoBanco.h"
+#include "ServiceGeral.h"
+#include "ServiceLogAtualizacao.h"
+#include "Tabelas.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+// Runs one statement with positional parameters on a fresh connection of the
+// settings file.
+void executar(const QString& aSql, const QList<QVariant>& aValores = {}) {
+    const iConexaoPtr c = TFactoryConexao::New();
+    const iDatasetPtr ds = TFactoryDataset::New();
+    ds->Connection(c).Sql(aSql);
+    int n = 0;
+    for (const auto& v : aValores) {
+        const QString nome = QStringLiteral("P%1").arg(++n);
+        if (v.typeId() == QMetaType::Int) {
+            ds->ParamInteger(nome, v.toInt());
+        } else {
+            ds->ParamString(nome, v.toString());
+        }
+    }
+    ds->ExecSQL();
+    c->Desconectar();
+}
+
+QString mensagemDe(const std::function<void()>& aAcao) {
+    try {
+        aAcao();
+    } catch (const std::exception& e) {
+        return doMensagemDe(e);
+    }
+    return QStringLiteral("<nenhum erro>");
+}
+
+class EsquemaBanco : public ::testing::TestWithParam<TTipoBancoTeste> {
+protected:
+    void SetUp() override {
+        fBanco = std::make_unique<TBancoDescartavel>(GetParam(), fPasta);
+        if (!fBanco->Disponivel()) {
+            if (IsServidoresObrigatorios()) {
+                FAIL() << "servidor " << GetParam().Nome << " não iniciado pelo ./test";
+            }
+            GTEST_SKIP() << "servidor " << GetParam().Nome << " não disponível";
+        }
+    }
+
+    void TearDown() override { TdmDados::Definir(nullptr); }
+
+    // The services' shared connection on the test database.
+    static void definirDados() { TdmDados::Definir(TdmDados::New()); }
+
+    TPastaTeste fPasta;
+    std::unique_ptr<TBancoDescartavel> fBanco;
+};
+
+TEST_P(EsquemaBanco, CriaTabelasEDadosIniciaisERecusaBancoComTabelas) {
+    const TResultadoCriacaoBanco r = TServiceCriacaoBanco::doCriarBanco();
+    std::cout << "[ tempo    ] " << GetParam().Nome << ": tabelas " << r.MsEsquema << " ms, dados iniciais "
+              << r.MsDadosIniciais << " ms (" << r.LinhasIniciais << " linhas)" << std::endl;
+    EXPECT_EQ(r.Tabelas, 22);
+    EXPECT_GT(r.LinhasIniciais, 6300);
+
+    const iConexaoPtr c = TFactoryConexao::New();
+    EXPECT_EQ(TCatalogo::doTabelasDoEsquemaExistentes(c, GetParam().TipoBanco).size(), 22);
+    c->Desconectar();
+    EXPECT_EQ(doContar("SELECT COD_IBGE FROM TB_CIDADE"), 5571);
+    EXPECT_EQ(doContar("SELECT CFOP FROM TB_CFOP"), 619);
+    EXPECT_EQ(doContar("SELECT ID_CST FROM TB_CST WHERE SIMPLES_NACIONAL IN ('S', 'A')"), 14);
+    EXPECT_EQ(doContar("SELECT ID_CRT FROM TB_CRT"), 4);
+    EXPECT_EQ(doContar("SELECT ID_ORIGEM FROM TB_ORIGEM"), 9);
+    EXPECT_EQ(doContar("SELECT CFOP FROM TB_CFOP WHERE TIPO = 'S' AND OPERACAO = 'F'"), 149);
+    // Quotes and accents survive the load.
+    EXPECT_EQ(doValor("SELECT DESCRICAO FROM TB_CIDADE WHERE COD_IBGE = '1100015'"), "Alta Floresta D'Oeste");
+    EXPECT_EQ(doValor("SELECT DESCRICAO FROM TB_CIDADE WHERE COD_IBGE = '3550308'"), "São Paulo");
+    EXPECT_EQ(doValor("SELECT DESCRICAO FROM TB_CFOP WHERE CFOP = 5102"),
+              "VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS");
+
+    executar("INSERT INTO TB_UNIDADE (ID_UNIDADE, UNIDADE) VALUES ('XYZ', 'TESTE')");
+    const QString recusa = mensagemDe([] { TServiceCriacaoBanco::doCriarBanco(); });
+    EXPECT_TRUE(recusa.contains("já possui tabelas do sistema")) << recusa.toStdString();
+    EXPECT_TRUE(recusa.contains("TB_EMPRESA")) << recusa.toStdString();
+    EXPECT_EQ(doContar("SELECT COD_IBGE FROM TB_CIDADE"), 5571);
+    EXPECT_EQ(doContar("SELECT ID_UNIDADE FROM TB_UNIDADE WHERE ID_UNIDADE = 'XYZ'"), 1);
+}
+
+TEST_P(EsquemaBanco, ValoresAtribuidosPeloBancoEChaves) {
+    TServiceCriacaoBanco::doCriarBanco({}, {false, true});
+
+    executar("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ) VALUES (:P1, :P2)",
+             {"EMPRESA UM", "11222333000181"});
+    executar("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL) VALUES (:P1)", {"EMPRESA DOIS"});
+    const int id1 = doValor("SELECT ID_EMPRESA FROM TB_EMPRESA WHERE RAZAO_SOCIAL = 'EMPRESA UM'").toInt();
+    const int id2 = doValor("SELECT ID_EMPRESA FROM TB_EMPRESA WHERE RAZAO_SOCIAL = 'EMPRESA DOIS'").toInt();
+    EXPECT_GT(id1, 0);
+    EXPECT_GT(id2, id1);
+    EXPECT_EQ(doContar("SELECT ID_EMPRESA FROM TB_EMPRESA WHERE STATUS = 'ATIVO'"), 2);
+
+    executar("INSERT INTO TB_MENSAGEM_ADICIONAL (ID_MENSAGEM, DESCRICAO) VALUES (1, :P1)", {"OBRIGADO"});
+    EXPECT_EQ(doValor("SELECT MENSAGEM_PADRAO FROM TB_MENSAGEM_ADICIONAL"), "0");
+
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-120);
+    executar("INSERT INTO TB_NFE_INUTILIZACAO (ID_EMPRESA, AMBIENTE, SERIE, ANO, NUM_INICIAL, NUM_FINAL, "
+             "JUSTIFICATIVA) VALUES (:P1, 'H', 1, 2025, 10, 12, :P2)",
+             {id1, QString(300, QLatin1Char('j'))});
+    const iConexaoPtr c = TFactoryConexao::New();
+    const QDateTime cadastro = TFactoryDataset::New()
+                                   ->Connection(c)
+                                   .Sql("SELECT DTHR_CADASTRO FROM TB_NFE_INUTILIZACAO")
+                                   .ToResultDate();
+    c->Desconectar();
+    EXPECT_TRUE(cadastro.isValid());
+    EXPECT_GE(cadastro, antes) << cadastro.toString(Qt::ISODate).toStdString();
+    EXPECT_LE(cadastro, QDateTime::currentDateTime().addSecs(120))
+        << cadastro.toString(Qt::ISODate).toStdString();
+
+    // Numbers are counted per environment: the same number in P and H.
+    const QString nfe = QStringLiteral("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, SITUACAO, "
+                                       "CHAVE_ACESSO, XML) VALUES (:P1, 1, 15, :P2, 'A', :P3, :P4)");
+    const QString chave = QStringLiteral("35250111222333000181550010000000151000000157");
+    const QString xml =
+        QStringLiteral("<NFe>") + QString(100000, QLatin1Char('x')) + QStringLiteral("</NFe>");
+    executar(nfe, {id1, "P", chave, xml});
+    executar(nfe, {id1, "H", chave, xml});
+    EXPECT_EQ(doContar("SELECT NUMERO FROM TB_NFE WHERE NUMERO = 15"), 2);
+    EXPECT_FALSE(mensagemDe([&] { executar(nfe, {id1, "H", chave, xml}); }).contains("<nenhum erro>"));
+    EXPECT_EQ(doValor("SELECT CHAVE_ACESSO FROM TB_NFE WHERE AMBIENTE = 'H'"), chave);
+    EXPECT_EQ(doValor("SELECT XML FROM TB_NFE WHERE AMBIENTE = 'P'").size(), xml.size());
+
+    executar("INSERT INTO TB_NFE_ITEM (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, ITEM, VL_UNITARIO, QUANTIDADE) "
+             "VALUES (:P1, 1, 15, 'P', 1, 10.1234, 2.125)",
+             {id1});
+    EXPECT_EQ(doValor("SELECT VL_UNITARIO * 10000 FROM TB_NFE_ITEM").toDouble(), 101234.0);
+}
+
+TEST_P(EsquemaBanco, AlteracoesInternasEmBancoAntigo) {
+    TServiceCriacaoBanco::doCriarBanco({}, {true, true});
+    executar("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, SMTP_SENHA) VALUES ('ANTIGA', 'segredo')");
+    executar("INSERT INTO TB_MENSAGEM_ADICIONAL (ID_MENSAGEM, DESCRICAO) VALUES (1, 'ANTIGA')");
+    definirDados();
+
+    struct Coluna {
+        QLatin1StringView tabela;
+        QLatin1StringView coluna;
+    };
+    QList<Coluna> novas;
+    for (const auto& t : TEsquema::Tabelas()) {
+        for (const auto& c : t.Colunas) {
+            if (c.DaVersao3000) {
+                novas.append({t.Nome, c.Nome});
+            }
+        }
+    }
+    ASSERT_EQ(novas.size(), 9);
+    for (const auto& n : novas) {
+        EXPECT_FALSE(TServiceGeral::IsCampoExisteNaTabela(n.tabela, n.coluna)) << n.coluna.data();
+    }
+
+    // The first failing step stops the sequence: without TB_PRODUTO, step 1
+    // fails and TB_NFE_ITEM gets nothing.
+    executar("DROP TABLE TB_PRODUTO");
+    Tdm dm;
+    const QString erro = mensagemDe([&] { dm.doExecutaAtualizacoes(); });
+    EXPECT_TRUE(erro.contains("TB_PRODUTO", Qt::CaseInsensitive)) << erro.toStdString();
+    EXPECT_FALSE(TServiceGeral::IsCampoExisteNaTabela(TB_NFE_ITEM::Tabela, TB_NFE_ITEM::REDUCAO_BC_ICMS));
+
+    const TTabelaEsquema& produto = TEsquema::Tabela(TB_PRODUTO::Tabela);
+    for (const auto& instrucao : TGeradorDDL::doCriarTabela(GetParam().TipoBanco, produto, {true})) {
+        executar(instrucao);
+    }
+    dm.doExecutaAtualizacoes();
+    for (const auto& n : novas) {
+        EXPECT_TRUE(TServiceGeral::IsCampoExisteNaTabela(n.tabela, n.coluna)) << n.coluna.data();
+    }
+    EXPECT_EQ(doValor("SELECT ALIQUOTA_SN FROM TB_EMPRESA").toDouble(), 0.0);
+    EXPECT_FALSE(doValor("SELECT ALIQUOTA_SN FROM TB_EMPRESA").isEmpty());
+    EXPECT_EQ(doValor("SELECT MENSAGEM_PADRAO FROM TB_MENSAGEM_ADICIONAL"), "0");
+    const QString senha(200, QLatin1Char('s'));
+    executar("UPDATE TB_EMPRESA SET SMTP_SENHA = :P1", {senha});
+    EXPECT_EQ(doValor("SELECT SMTP_SENHA FROM TB_EMPRESA"), senha);
+
+    // A second run changes nothing: the values set since stay.
+    executar("UPDATE TB_EMPRESA SET ALIQUOTA_SN = 4.5");
+    executar("UPDATE TB_MENSAGEM_ADICIONAL SET MENSAGEM_PADRAO = 1");
+    dm.doExecutaAtualizacoes();
+    EXPECT_EQ(doValor("SELECT ALIQUOTA_SN FROM TB_EMPRESA").toDouble(), 4.5);
+    EXPECT_EQ(doValor("SELECT MENSAGEM_PADRAO FROM TB_MENSAGEM_ADICIONAL"), "1");
+}
+
+TEST_P(EsquemaBanco, LogDeAtualizacao) {
+    TServiceCriacaoBanco::doCriarBanco({}, {false, true});
+    executar("DROP TABLE TB_LOG_VERSAO");
+    definirDados();
+
+    EXPECT_FALSE(TServiceLogAtualizacao::IsTabelaExiste("TB_LOG_VERSAO"));
+    TServiceLogAtualizacao::doCriaTabelaLog();
+    EXPECT_TRUE(TServiceLogAtualizacao::IsTabelaExiste("TB_LOG_VERSAO"));
+    EXPECT_TRUE(TServiceLogAtualizacao::IsTabelaExiste("tb_log_versao"));
+    EXPECT_FALSE(TServiceLogAtualizacao::IsTabelaExiste("TB_NAO_EXISTE"));
+
+    EXPECT_FALSE(TServiceLogAtualizacao::IsVersaoExiste(""));
+    EXPECT_FALSE(TServiceLogAtualizacao::IsVersaoExiste("3.0.1.2"));
+    TServiceLogAtualizacao::doInsert("3.0.1.2");
+    // The version is a bound value: a quote in it is data, not SQL.
+    TServiceLogAtualizacao::doInsert("3.0.1.3'); DELETE FROM TB_LOG_VERSAO; --");
+    EXPECT_TRUE(TServiceLogAtualizacao::IsVersaoExiste("3.0.1.2"));
+    EXPECT_TRUE(TServiceLogAtualizacao::IsVersaoExiste("3.0.1.3'); DELETE FROM TB_LOG_VERSAO; --"));
+    EXPECT_FALSE(TServiceLogAtualizacao::IsVersaoExiste("3.0.1"));
+    EXPECT_EQ(doContar("SELECT VERSAO FROM TB_LOG_VERSAO WHERE DATA_LANCAMENTO IS NOT NULL AND "
+                       "DATA_ATUALIZACAO IS NOT NULL"),
+              2);
+}
+
+// Databases where a foreign object can make the creation fail halfway: an
+// index name taken by another table's index (Firebird) or by a table
+// (PostgreSQL, SQLite, where both share one namespace).
+class CriacaoInterrompida : public EsquemaBanco {};
+
+TEST_P(CriacaoInterrompida, DesfazOQueCriou) {
+    fBanco->doCriarVazio();
+    QString estranha = QStringLiteral("IX_CIDADE_DESCRICAO");
+    if (GetParam().TipoBanco == TipoBanco::Firebird) {
+        estranha = QStringLiteral("T_ESTRANHA");
+        executar("CREATE TABLE T_ESTRANHA (X INTEGER)");
+        executar("CREATE INDEX PK_NFE ON T_ESTRANHA (X)");
+    } else {
+        executar("CREATE TABLE IX_CIDADE_DESCRICAO (X INTEGER)");
+    }
+
+    const QString erro = mensagemDe([] { TServiceCriacaoBanco::doCriarBanco(); });
+    EXPECT_TRUE(erro.startsWith("Erro [CRIAR BANCO DE DADOS]: ")) << erro.toStdString();
+    const iConexaoPtr c = TFactoryConexao::New();
+    EXPECT_EQ(TCatalogo::doTabelasDoEsquemaExistentes(c, GetParam().TipoBanco), QStringList{});
+    EXPECT_TRUE(TCatalogo::IsTabelaExiste(c, GetParam().TipoBanco, estranha));
+    c->Desconectar();
+}
+
+const auto kNomeBanco = [](const auto& aInfo) { return std::string(aInfo.param.Nome); };
+INSTANTIATE_TEST_SUITE_P(Bancos, EsquemaBanco, ::testing::ValuesIn(kBancosTeste), kNomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, CriacaoInterrompida,
+                         ::testing::Values(kBancosTeste[0], kBancosTeste[1], kBancosTeste[2],
+                                           kBancosTeste[4]),
+                         kNomeBanco);
+
+} // namespace
