@@ -6,7 +6,6 @@
 #include "Erro.h"
 #include "HelperDataSet.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,14 +86,3 @@ void BM_Insert1000SQLiteTransacao(benchmark::State& aEstado) {
 BENCHMARK(BM_Insert1000SQLiteTransacao)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,7 +1,7 @@
 #include "HelperDataSet.h"
+#include "MainBench.h"
 #include "RecordSet.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QSqlDatabase>
@@ -68,17 +68,22 @@ private:
     QString fErro;
 };
 
-// Made in main, after the application object, and gone before it.
+// Made after the application object, and gone before it.
 std::unique_ptr<TBancoBench> gBanco;
+const TPreparoBench kPreparo([] { gBanco = std::make_unique<TBancoBench>(); }, [] { gBanco.reset(); });
 
-TBancoBench& banco() {
-    return *gBanco;
+// False, with the benchmark skipped, when the database could not be made.
+bool IsBancoPronto(benchmark::State& aEstado) {
+    if (!gBanco->Erro().isEmpty()) {
+        aEstado.SkipWithError(gBanco->Erro().toUtf8().constData());
+        return false;
+    }
+    return true;
 }
 
 // The floor: a forward-only query reading every value of every row.
 void BM_IterarQuery(benchmark::State& aEstado) {
-    if (!banco().Erro().isEmpty()) {
-        aEstado.SkipWithError(banco().Erro().toUtf8().constData());
+    if (!IsBancoPronto(aEstado)) {
         return;
     }
     for (auto _ : aEstado) {
@@ -102,8 +107,7 @@ BENCHMARK(BM_IterarQuery)->Unit(benchmark::kMillisecond);
 
 // The same query copied into a record set, as every OpenSQL does.
 void BM_CopiarParaRecordSet(benchmark::State& aEstado) {
-    if (!banco().Erro().isEmpty()) {
-        aEstado.SkipWithError(banco().Erro().toUtf8().constData());
+    if (!IsBancoPronto(aEstado)) {
         return;
     }
     for (auto _ : aEstado) {
@@ -123,16 +127,3 @@ void BM_CopiarParaRecordSet(benchmark::State& aEstado) {
 BENCHMARK(BM_CopiarParaRecordSet)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    gBanco = std::make_unique<TBancoBench>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gBanco.reset();
-    return 0;
-}

@@ -4,7 +4,6 @@
 #include "FirebirdBanco.h"
 #include "ScriptSql.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -109,14 +108,3 @@ void BM_ScriptFirebirdEmbarcado(benchmark::State& aEstado) {
 BENCHMARK(BM_ScriptFirebirdEmbarcado)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -13,7 +13,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools
     libqt6sql6-ibase libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc libqt6sql6-sqlite
     # screens without a display
-    xvfb xauth imagemagick x11-apps fonts-dejavu-core
+    xvfb xauth imagemagick x11-apps fonts-dejavu-core tzdata
     # Firebird 3 (embedded engine, server, tools, headers)
     libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
     # PostgreSQL, MariaDB, SQLite

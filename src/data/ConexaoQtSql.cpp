@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
+
+#include <cstdlib>
 
 namespace {
 
@@ -264,8 +267,35 @@ iConexao& TConexaoQtSql::Conectar() {
     if (!fConexao.open()) {
         doFalhaConexao(QStringLiteral("Não foi possível conectar ao banco de dados"));
     }
+    if (fTipoBanco == TipoBanco::PostgreSQL) {
+        doAjustarFusoPostgreSQL();
+    }
     fTransacaoAberta = false;
     return *this;
+}
+
+void TConexaoQtSql::doAjustarFusoPostgreSQL() {
+    // QPSQL sends date-times as UTC instants, which the server turns into
+    // TIMESTAMP values in the session's time zone: the session must be in this
+    // computer's zone, or stored times shift (and CURRENT_TIMESTAMP with them).
+    QString fuso = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (fuso.isEmpty() || !QTimeZone(fuso.toUtf8()).isValid()) {
+        const int segundos = QDateTime::currentDateTime().offsetFromUtc();
+        fuso = QStringLiteral("%1%2:%3")
+                   .arg(segundos < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                   .arg(std::abs(segundos) / 3600, 2, 10, QLatin1Char('0'))
+                   .arg(std::abs(segundos) % 3600 / 60, 2, 10, QLatin1Char('0'));
+    }
+    QSqlQuery consulta(fConexao);
+    if (!consulta.exec(
+            QStringLiteral("SET TIME ZONE '%1'").arg(fuso.replace(QLatin1Char('\''), QLatin1String("''"))))) {
+        const QSqlError erro = consulta.lastError();
+        consulta = QSqlQuery();
+        fConexao.close();
+        throw EKardoException(
+            QStringLiteral("Não foi possível ajustar o fuso horário da sessão no banco de dados %1: %2")
+                .arg(doDescricao(), detalhe(erro)));
+    }
 }
 
 iConexao& TConexaoQtSql::Desconectar() {

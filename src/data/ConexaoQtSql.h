@@ -50,6 +50,7 @@ public:
 
 private:
     void doLiberarConsultas();
+    void doAjustarFusoPostgreSQL();
     QString doDescricao() const;
     [[noreturn]] void doFalhaConexao(const QString& aAcao) const;
 

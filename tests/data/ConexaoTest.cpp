@@ -1,9 +1,10 @@
 #include "Apoio.h"
+#include "BancosTeste.h"
 #include "ConexaoFactory.h"
 #include "ConexaoQtSql.h"
 #include "Erro.h"
-#include "FirebirdBanco.h"
 #include "HelperIni.h"
+#include "MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -22,15 +25,6 @@ void escreverIni(const QList<std::pair<QString, QString>>& aValores) {
     for (const auto& [chave, valor] : aValores) {
         THelperIni::doGravaString(QStringLiteral("CONEXAO"), chave, valor, {});
     }
-}
-
-QString mensagemDe(const std::function<void()>& aAcao) {
-    try {
-        aAcao();
-    } catch (const EKardoException& e) {
-        return e.Mensagem();
-    }
-    return QStringLiteral("<nenhum erro>");
 }
 
 TEST(PadroesConexao, PortasEDriversPadrao) {
@@ -127,91 +121,11 @@ TEST(FactoryConexao, RecusasComMensagemClara) {
 // ---------------------------------------------------------------------------
 // The same behaviour against every real database the suite can reach.
 
-struct TBancoReal {
-    const char* nome;
-    int tipoBanco;
-    // Fills the settings file of the current folder; false when unavailable.
-    std::function<bool(const TPastaTeste&)> preparar;
-};
-
-void PrintTo(const TBancoReal& aBanco, std::ostream* aSaida) {
-    *aSaida << aBanco.nome;
-}
-
-bool servidorDisponivel(const char* aPrefixo) {
-    return !doVariavelAmbiente((QByteArray(aPrefixo) + "_PORTA").constData()).isEmpty();
-}
-
-QString amb(const char* aPrefixo, const char* aSufixo) {
-    return doVariavelAmbiente((QByteArray(aPrefixo) + "_" + aSufixo).constData());
-}
-
-bool prepararServidor(const char* aPrefixo, int aTipoBanco, const QString& aBanco) {
-    if (!servidorDisponivel(aPrefixo)) {
-        return false;
-    }
-    THelperIni::doGravaInteger("CONEXAO", "TIPO_BANCO", aTipoBanco, {});
-    escreverIni({{"Database", aBanco},
-                 {"User_name", amb(aPrefixo, "USUARIO")},
-                 {"Password", amb(aPrefixo, "SENHA")},
-                 {"Porta", amb(aPrefixo, "PORTA")},
-                 {"Servidor", amb(aPrefixo, "HOST")}});
-    return true;
-}
-
-const TBancoReal kBancos[] = {
-    {"FirebirdEmbarcado", TipoBanco::Firebird,
-     [](const TPastaTeste& p) {
-         const QString arquivo = p.Arquivo("KARDO.FDB");
-         TFirebirdBanco::doCriarBanco(arquivo, {}, {});
-         escreverIni({{"Database", arquivo}, {"Servidor", ""}});
-         return true;
-     }},
-    {"FirebirdServidor", TipoBanco::Firebird,
-     [](const TPastaTeste&) {
-         if (!servidorDisponivel("KARDO_TESTE_FB")) {
-             return false;
-         }
-         static int n = 0;
-         const QString arquivo = QStringLiteral("%1/conexao-%2-%3.fdb")
-                                     .arg(amb("KARDO_TESTE_FB", "PASTA"))
-                                     .arg(QCoreApplication::applicationPid())
-                                     .arg(++n);
-         QFile::remove(arquivo);
-         TFirebirdBanco::doCriarBanco(TFirebirdBanco::doNomeConexao(amb("KARDO_TESTE_FB", "HOST"),
-                                                                    amb("KARDO_TESTE_FB", "PORTA"), arquivo),
-                                      amb("KARDO_TESTE_FB", "USUARIO"), amb("KARDO_TESTE_FB", "SENHA"));
-         return prepararServidor("KARDO_TESTE_FB", TipoBanco::Firebird, arquivo);
-     }},
-    {"PostgreSQL", TipoBanco::PostgreSQL,
-     [](const TPastaTeste&) {
-         return prepararServidor("KARDO_TESTE_PG", TipoBanco::PostgreSQL, amb("KARDO_TESTE_PG", "BANCO"));
-     }},
-    {"MariaDB", TipoBanco::MySQL,
-     [](const TPastaTeste&) {
-         return prepararServidor("KARDO_TESTE_MY", TipoBanco::MySQL, amb("KARDO_TESTE_MY", "BANCO"));
-     }},
-    {"SQLite", TipoBanco::SQLite,
-     [](const TPastaTeste& p) {
-         const QString arquivo = p.Arquivo("kardo.sqlite");
-         QFile f(arquivo);
-         if (!f.open(QIODevice::WriteOnly)) {
-             return false;
-         }
-         THelperIni::doGravaInteger("CONEXAO", "TIPO_BANCO", TipoBanco::SQLite, {});
-         escreverIni({{"Database", arquivo}});
-         return true;
-     }},
-};
-
-class ConexaoReal : public ::testing::TestWithParam<TBancoReal> {
+class ConexaoReal : public TTesteBancoReal {
 protected:
     void SetUp() override {
-        if (!GetParam().preparar(fPasta)) {
-            if (IsServidoresObrigatorios()) {
-                FAIL() << "servidor " << GetParam().nome << " não iniciado pelo ./test";
-            }
-            GTEST_SKIP() << "servidor " << GetParam().nome << " não disponível";
+        if (!PrepararIni("conexao")) {
+            return;
         }
         fConexao = TFactoryConexao::New();
         fConexao->ExecuteSQLDireto(
@@ -249,7 +163,6 @@ protected:
         return QStringLiteral("TESTE_CONEXAO_%1").arg(QCoreApplication::applicationPid());
     }
 
-    TPastaTeste fPasta;
     iConexaoPtr fConexao;
 };
 
@@ -318,10 +231,9 @@ TEST_P(ConexaoServidor, ReparametrizarComSenhaErradaFalhaComMotivo) {
     fConexao = TFactoryConexao::New();
 }
 
-const auto kNomeBanco = [](const auto& aInfo) { return std::string(aInfo.param.nome); };
-INSTANTIATE_TEST_SUITE_P(Bancos, ConexaoReal, ::testing::ValuesIn(kBancos), kNomeBanco);
-INSTANTIATE_TEST_SUITE_P(Servidores, ConexaoServidor, ::testing::Values(kBancos[1], kBancos[2], kBancos[3]),
-                         kNomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, ConexaoReal, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);
+INSTANTIATE_TEST_SUITE_P(Servidores, ConexaoServidor,
+                         ::testing::Values(kFirebirdServidor, kPostgreSQL, kMariaDB), kNomeBancoTeste);
 
 TEST(ConexaoFalhas, ServidorInacessivelEArquivoAusente) {
     TPastaTeste pasta;
@@ -375,6 +287,68 @@ TEST(ConexaoFalhas, DriverAusente) {
     if (disponivel) {
         GTEST_SKIP() << "plugins já carregados neste processo";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A PostgreSQL server in another time zone than this computer: QPSQL sends
+// date-times as UTC instants, which the session turns into TIMESTAMP values in
+// its own zone, so the connection puts the session in the computer's zone.
+// The process's time zone for the length of a test.
+class TFusoTeste {
+public:
+    explicit TFusoTeste(const char* aFuso)
+        : fAnterior(qgetenv("TZ")), fDefinido(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", aFuso);
+        tzset();
+    }
+    ~TFusoTeste() {
+        if (fDefinido) {
+            qputenv("TZ", fAnterior);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    TFusoTeste(const TFusoTeste&) = delete;
+    TFusoTeste& operator=(const TFusoTeste&) = delete;
+
+private:
+    QByteArray fAnterior;
+    bool fDefinido;
+};
+
+TEST(ConexaoPostgreSQL, SessaoNoFusoDoComputador) {
+    TPastaTeste pasta;
+    const TFusoTeste fuso("Asia/Tokyo");
+    const iConexaoPtr conexao = doNovaConexaoTeste(kPostgreSQL, pasta, "fuso");
+    if (!conexao) {
+        return;
+    }
+    conexao->Conectar();
+    const QString tabela = QStringLiteral("TESTE_FUSO_%1").arg(QCoreApplication::applicationPid());
+    conexao->ExecuteSQLDireto(QStringLiteral("CREATE TABLE %1 (MOMENTO TIMESTAMP)").arg(tabela));
+    const QDateTime momento(QDate(2025, 3, 3), QTime(14, 5, 6));
+    {
+        QSqlQuery q(std::any_cast<QSqlDatabase>(conexao->RetornaConexao()));
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT current_setting('TimeZone')")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), "Asia/Tokyo");
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO %1 (MOMENTO) VALUES (?)").arg(tabela)));
+        q.addBindValue(momento);
+        ASSERT_TRUE(q.exec());
+        // The wall-clock time is what the column keeps.
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(MOMENTO AS VARCHAR(30)), "
+                                          "CAST(LOCALTIMESTAMP(0) AS VARCHAR(30)) FROM %1")
+                               .arg(tabela)) &&
+                    q.next());
+        EXPECT_EQ(q.value(0).toString(), "2025-03-03 14:05:06");
+        const QDateTime agoraServidor = QDateTime::fromString(q.value(1).toString(), "yyyy-MM-dd HH:mm:ss");
+        EXPECT_LT(std::abs(agoraServidor.secsTo(QDateTime::currentDateTime())), 120);
+    }
+    conexao->ExecuteSQLDireto(QStringLiteral("DROP TABLE %1").arg(tabela));
+    conexao->Desconectar();
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "Apoio.h"
+#include "BancosTeste.h"
 #include "ConexaoQtSql.h"
 #include "DataModuleDados.h"
 #include "DatasetFactory.h"
 #include "DatasetQtSql.h"
 #include "Dialeto.h"
 #include "Erro.h"
-#include "FirebirdBanco.h"
 #include "HelperIni.h"
+#include "MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,15 +19,6 @@
 #include <functional>
 
 namespace {
-
-QString mensagemDe(const std::function<void()>& aAcao) {
-    try {
-        aAcao();
-    } catch (const EKardoException& e) {
-        return e.Mensagem();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
 
 // Restores the process's database type and engine at the end of a test.
 struct TSelecaoRestaurada {
@@ -206,95 +198,12 @@ TEST(DatasetSemBanco, BuilderVazioNaoEnviaNadaESemConexaoFalhaComPrefixo) {
 // ---------------------------------------------------------------------------
 // Against every real database the suite can reach.
 
-enum class TTipoTeste { FirebirdEmbarcado, FirebirdServidor, PostgreSQL, MariaDB, SQLite };
-
-struct TBancoTeste {
-    const char* nome;
-    TTipoTeste teste;
-    std::uint8_t tipo;
-};
-
-void PrintTo(const TBancoTeste& aBanco, std::ostream* aSaida) {
-    *aSaida << aBanco.nome;
-}
-
-QString amb(const char* aPrefixo, const char* aSufixo) {
-    return doVariavelAmbiente((QByteArray(aPrefixo) + "_" + aSufixo).constData());
-}
-
-// A connection to a fresh database of that kind (or the shared server
-// database); nullptr when the server is not running.
-iConexaoPtr doNovoBanco(const TBancoTeste& aBanco, const TPastaTeste& aPasta) {
-    TSelecaoBanco::Definir(aBanco.tipo, TipoEngine::Padrao);
-    const auto conexao = TConexaoQtSql::New(aBanco.tipo);
-    const auto servidor = [&](const char* aPrefixo, const QString& aNome) -> iConexaoPtr {
-        if (amb(aPrefixo, "PORTA").isEmpty()) {
-            return nullptr;
-        }
-        conexao->DataBase(aNome)
-            .User(amb(aPrefixo, "USUARIO"))
-            .Password(amb(aPrefixo, "SENHA"))
-            .Server(amb(aPrefixo, "HOST"))
-            .Porta(amb(aPrefixo, "PORTA"));
-        conexao->LerParametros();
-        return conexao;
-    };
-    switch (aBanco.teste) {
-    case TTipoTeste::FirebirdEmbarcado: {
-        const QString arquivo = aPasta.Arquivo("KARDO.FDB");
-        TFirebirdBanco::doCriarBanco(arquivo, {}, {});
-        conexao->DataBase(arquivo).LerParametros();
-        return conexao;
-    }
-    case TTipoTeste::FirebirdServidor: {
-        if (amb("KARDO_TESTE_FB", "PORTA").isEmpty()) {
-            return nullptr;
-        }
-        static int n = 0;
-        const QString arquivo = QStringLiteral("%1/dataset-%2-%3.fdb")
-                                    .arg(amb("KARDO_TESTE_FB", "PASTA"))
-                                    .arg(QCoreApplication::applicationPid())
-                                    .arg(++n);
-        QFile::remove(arquivo);
-        TFirebirdBanco::doCriarBanco(TFirebirdBanco::doNomeConexao(amb("KARDO_TESTE_FB", "HOST"),
-                                                                   amb("KARDO_TESTE_FB", "PORTA"), arquivo),
-                                     amb("KARDO_TESTE_FB", "USUARIO"), amb("KARDO_TESTE_FB", "SENHA"));
-        return servidor("KARDO_TESTE_FB", arquivo);
-    }
-    case TTipoTeste::PostgreSQL:
-        return servidor("KARDO_TESTE_PG", amb("KARDO_TESTE_PG", "BANCO"));
-    case TTipoTeste::MariaDB:
-        return servidor("KARDO_TESTE_MY", amb("KARDO_TESTE_MY", "BANCO"));
-    case TTipoTeste::SQLite: {
-        const QString arquivo = aPasta.Arquivo("kardo.sqlite");
-        QFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly)) {
-            return nullptr;
-        }
-        conexao->DataBase(arquivo).LerParametros();
-        return conexao;
-    }
-    }
-    return nullptr;
-}
-
-const TBancoTeste kBancos[] = {
-    {"FirebirdEmbarcado", TTipoTeste::FirebirdEmbarcado, TipoBanco::Firebird},
-    {"FirebirdServidor", TTipoTeste::FirebirdServidor, TipoBanco::Firebird},
-    {"PostgreSQL", TTipoTeste::PostgreSQL, TipoBanco::PostgreSQL},
-    {"MariaDB", TTipoTeste::MariaDB, TipoBanco::MySQL},
-    {"SQLite", TTipoTeste::SQLite, TipoBanco::SQLite},
-};
-
-class DatasetReal : public ::testing::TestWithParam<TBancoTeste> {
+class DatasetReal : public TTesteBancoReal {
 protected:
     void SetUp() override {
-        const iConexaoPtr conexao = doNovoBanco(GetParam(), fPasta);
+        const iConexaoPtr conexao = NovaConexao("dataset");
         if (!conexao) {
-            if (IsServidoresObrigatorios()) {
-                FAIL() << "servidor " << GetParam().nome << " não iniciado pelo ./test";
-            }
-            GTEST_SKIP() << "servidor " << GetParam().nome << " não disponível";
+            return;
         }
         TdmDados::Definir(std::make_shared<TdmDados>(conexao));
         fConexao = TdmDados::Atual().fConexao;
@@ -357,7 +266,6 @@ protected:
     // Tests run as parallel processes against the same server databases.
     static QString Tabela() { return QStringLiteral("TESTE_DS_%1").arg(QCoreApplication::applicationPid()); }
 
-    TPastaTeste fPasta;
     iConexaoPtr fConexao;
     bool fCriada = false;
 };
@@ -538,7 +446,7 @@ TEST_P(DatasetReal, ResultadoAbertoNaoSobreviveAConexao) {
     EXPECT_TRUE(aberta->Dataset().isActive());
     fConexao->Desconectar();
     EXPECT_FALSE(aberta->Dataset().isActive());
-    if (GetParam().tipo == TipoBanco::Firebird) {
+    if (GetParam().TipoBanco == TipoBanco::Firebird) {
         EXPECT_EQ(OutrasConexoesFirebird(), 0);
     }
 
@@ -547,7 +455,7 @@ TEST_P(DatasetReal, ResultadoAbertoNaoSobreviveAConexao) {
     aberta->Select("ID").From(Tabela()).OpenSQL(&rs);
     EXPECT_EQ(rs.RecordCount(), 3);
     EXPECT_FALSE(aberta->Dataset().isActive());
-    if (GetParam().tipo == TipoBanco::Firebird) {
+    if (GetParam().TipoBanco == TipoBanco::Firebird) {
         EXPECT_EQ(OutrasConexoesFirebird(), 1); // the open connection, with no statement
     }
 }
@@ -636,15 +544,14 @@ TEST_P(DatasetReal, LimitEConcatenarNoBanco) {
               "3 - 3");
 }
 
-INSTANTIATE_TEST_SUITE_P(Bancos, DatasetReal, ::testing::ValuesIn(kBancos),
-                         [](const auto& aInfo) { return std::string(aInfo.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Bancos, DatasetReal, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);
 
 TEST(DatasetLog, GravaInstrucaoEParametrosNoArquivoDaHora) {
     TSelecaoRestaurada restaurar;
     TPastaTeste pasta;
     TContextoAplicacao::DefinirRelogio(
         std::make_shared<TRelogioFixo>(QDateTime(QDate(2025, 3, 3), QTime(14, 5, 0))));
-    const iConexaoPtr conexao = doNovoBanco(kBancos[4], pasta);
+    const iConexaoPtr conexao = doNovaConexaoTeste(kSQLite, pasta, "dataset");
     ASSERT_TRUE(conexao);
     const auto d = TFactoryDataset::New();
     d->Connection(conexao);

@@ -1,10 +1,10 @@
 #include "Dialeto.h"
 #include "Apoio.h"
+#include "BancosTeste.h"
 #include "ConexaoQtSql.h"
 #include "DatasetFactory.h"
 #include "DatasetQtSql.h"
 #include "Erro.h"
-#include "FirebirdBanco.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -83,92 +83,9 @@ TEST(Dialeto, TextosDeCadaBanco) {
 // ---------------------------------------------------------------------------
 // The same texts run on every real database the suite can reach.
 
-enum class TTipoTeste { FirebirdEmbarcado, FirebirdServidor, PostgreSQL, MariaDB, SQLite };
-
-struct TBancoTeste {
-    const char* nome;
-    TTipoTeste teste;
-    std::uint8_t tipo;
-};
-
-void PrintTo(const TBancoTeste& aBanco, std::ostream* aSaida) {
-    *aSaida << aBanco.nome;
-}
-
-QString amb(const char* aPrefixo, const char* aSufixo) {
-    return doVariavelAmbiente((QByteArray(aPrefixo) + "_" + aSufixo).constData());
-}
-
-iConexaoPtr doNovoBanco(const TBancoTeste& aBanco, const TPastaTeste& aPasta) {
-    TSelecaoBanco::Definir(aBanco.tipo, TipoEngine::Padrao);
-    const auto conexao = TConexaoQtSql::New(aBanco.tipo);
-    const auto servidor = [&](const char* aPrefixo, const QString& aNome) -> iConexaoPtr {
-        if (amb(aPrefixo, "PORTA").isEmpty()) {
-            return nullptr;
-        }
-        conexao->DataBase(aNome)
-            .User(amb(aPrefixo, "USUARIO"))
-            .Password(amb(aPrefixo, "SENHA"))
-            .Server(amb(aPrefixo, "HOST"))
-            .Porta(amb(aPrefixo, "PORTA"));
-        conexao->LerParametros();
-        return conexao;
-    };
-    switch (aBanco.teste) {
-    case TTipoTeste::FirebirdEmbarcado:
-        TFirebirdBanco::doCriarBanco(aPasta.Arquivo("KARDO.FDB"), {}, {});
-        conexao->DataBase(aPasta.Arquivo("KARDO.FDB")).LerParametros();
-        return conexao;
-    case TTipoTeste::FirebirdServidor: {
-        if (amb("KARDO_TESTE_FB", "PORTA").isEmpty()) {
-            return nullptr;
-        }
-        static int n = 0;
-        const QString arquivo = QStringLiteral("%1/dialeto-%2-%3.fdb")
-                                    .arg(amb("KARDO_TESTE_FB", "PASTA"))
-                                    .arg(QCoreApplication::applicationPid())
-                                    .arg(++n);
-        QFile::remove(arquivo);
-        TFirebirdBanco::doCriarBanco(TFirebirdBanco::doNomeConexao(amb("KARDO_TESTE_FB", "HOST"),
-                                                                   amb("KARDO_TESTE_FB", "PORTA"), arquivo),
-                                     amb("KARDO_TESTE_FB", "USUARIO"), amb("KARDO_TESTE_FB", "SENHA"));
-        return servidor("KARDO_TESTE_FB", arquivo);
-    }
-    case TTipoTeste::PostgreSQL:
-        return servidor("KARDO_TESTE_PG", amb("KARDO_TESTE_PG", "BANCO"));
-    case TTipoTeste::MariaDB:
-        return servidor("KARDO_TESTE_MY", amb("KARDO_TESTE_MY", "BANCO"));
-    case TTipoTeste::SQLite: {
-        QFile f(aPasta.Arquivo("kardo.sqlite"));
-        if (!f.open(QIODevice::WriteOnly)) {
-            return nullptr;
-        }
-        conexao->DataBase(aPasta.Arquivo("kardo.sqlite")).LerParametros();
-        return conexao;
-    }
-    }
-    return nullptr;
-}
-
-const TBancoTeste kBancos[] = {
-    {"FirebirdEmbarcado", TTipoTeste::FirebirdEmbarcado, TipoBanco::Firebird},
-    {"FirebirdServidor", TTipoTeste::FirebirdServidor, TipoBanco::Firebird},
-    {"PostgreSQL", TTipoTeste::PostgreSQL, TipoBanco::PostgreSQL},
-    {"MariaDB", TTipoTeste::MariaDB, TipoBanco::MySQL},
-    {"SQLite", TTipoTeste::SQLite, TipoBanco::SQLite},
-};
-
-class DialetoReal : public ::testing::TestWithParam<TBancoTeste> {
+class DialetoReal : public TTesteBancoReal {
 protected:
-    void SetUp() override {
-        fConexao = doNovoBanco(GetParam(), fPasta);
-        if (!fConexao) {
-            if (IsServidoresObrigatorios()) {
-                FAIL() << "servidor " << GetParam().nome << " não iniciado pelo ./test";
-            }
-            GTEST_SKIP() << "servidor " << GetParam().nome << " não disponível";
-        }
-    }
+    void SetUp() override { fConexao = NovaConexao("dialeto"); }
 
     void TearDown() override {
         if (fCriada) {
@@ -187,7 +104,6 @@ protected:
         return QStringLiteral("TESTE_DIALETO_%1").arg(QCoreApplication::applicationPid());
     }
 
-    TPastaTeste fPasta;
     iConexaoPtr fConexao;
     bool fCriada = false;
 };
@@ -258,7 +174,6 @@ TEST_P(DialetoReal, TiposIdentidadeEDataHoraAtual) {
     EXPECT_EQ(rs.FieldByName("C_HORA").Valor().toTime(), QTime(23, 59, 58));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bancos, DialetoReal, ::testing::ValuesIn(kBancos),
-                         [](const auto& aInfo) { return std::string(aInfo.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Bancos, DialetoReal, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);
 
 } // namespace

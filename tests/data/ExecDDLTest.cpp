@@ -1,11 +1,12 @@
 #include "Apoio.h"
+#include "BancosTeste.h"
 #include "ConexaoFactory.h"
 #include "ConexaoQtSql.h"
 #include "Erro.h"
 #include "ExecDDLFactory.h"
 #include "ExecDDLQtSql.h"
-#include "FirebirdBanco.h"
 #include "HelperIni.h"
+#include "MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,21 +18,6 @@
 #include <functional>
 
 namespace {
-
-void escreverIni(const QList<std::pair<QString, QString>>& aValores) {
-    for (const auto& [chave, valor] : aValores) {
-        THelperIni::doGravaString(QStringLiteral("CONEXAO"), chave, valor, {});
-    }
-}
-
-QString mensagemDe(const std::function<void()>& aAcao) {
-    try {
-        aAcao();
-    } catch (const EKardoException& e) {
-        return e.Mensagem();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
 
 TEST(ExecDDL, PreparaScriptTerminaCadaLinhaComCrLf) {
     TExecDDLQtSql exec(TConexaoQtSql::New(TipoBanco::SQLite));
@@ -73,87 +59,11 @@ TEST(FactoryExecDDL, EscolhePeloComponenteDeAcesso) {
 // ---------------------------------------------------------------------------
 // Every real database the suite can reach.
 
-struct TBancoReal {
-    const char* nome;
-    int tipoBanco;
-    // Fills the settings file of the current folder; false when unavailable.
-    std::function<bool(const TPastaTeste&)> preparar;
-};
-
-void PrintTo(const TBancoReal& aBanco, std::ostream* aSaida) {
-    *aSaida << aBanco.nome;
-}
-
-QString amb(const char* aPrefixo, const char* aSufixo) {
-    return doVariavelAmbiente((QByteArray(aPrefixo) + "_" + aSufixo).constData());
-}
-
-bool prepararServidor(const char* aPrefixo, int aTipoBanco, const QString& aBanco) {
-    if (amb(aPrefixo, "PORTA").isEmpty()) {
-        return false;
-    }
-    THelperIni::doGravaInteger("CONEXAO", "TIPO_BANCO", aTipoBanco, {});
-    escreverIni({{"Database", aBanco},
-                 {"User_name", amb(aPrefixo, "USUARIO")},
-                 {"Password", amb(aPrefixo, "SENHA")},
-                 {"Porta", amb(aPrefixo, "PORTA")},
-                 {"Servidor", amb(aPrefixo, "HOST")}});
-    return true;
-}
-
-const TBancoReal kBancos[] = {
-    {"FirebirdEmbarcado", TipoBanco::Firebird,
-     [](const TPastaTeste& p) {
-         const QString arquivo = p.Arquivo("KARDO.FDB");
-         TFirebirdBanco::doCriarBanco(arquivo, {}, {});
-         escreverIni({{"Database", arquivo}, {"Servidor", ""}});
-         return true;
-     }},
-    {"FirebirdServidor", TipoBanco::Firebird,
-     [](const TPastaTeste&) {
-         if (amb("KARDO_TESTE_FB", "PORTA").isEmpty()) {
-             return false;
-         }
-         static int n = 0;
-         const QString arquivo = QStringLiteral("%1/execddl-%2-%3.fdb")
-                                     .arg(amb("KARDO_TESTE_FB", "PASTA"))
-                                     .arg(QCoreApplication::applicationPid())
-                                     .arg(++n);
-         QFile::remove(arquivo);
-         TFirebirdBanco::doCriarBanco(TFirebirdBanco::doNomeConexao(amb("KARDO_TESTE_FB", "HOST"),
-                                                                    amb("KARDO_TESTE_FB", "PORTA"), arquivo),
-                                      amb("KARDO_TESTE_FB", "USUARIO"), amb("KARDO_TESTE_FB", "SENHA"));
-         return prepararServidor("KARDO_TESTE_FB", TipoBanco::Firebird, arquivo);
-     }},
-    {"PostgreSQL", TipoBanco::PostgreSQL,
-     [](const TPastaTeste&) {
-         return prepararServidor("KARDO_TESTE_PG", TipoBanco::PostgreSQL, amb("KARDO_TESTE_PG", "BANCO"));
-     }},
-    {"MariaDB", TipoBanco::MySQL,
-     [](const TPastaTeste&) {
-         return prepararServidor("KARDO_TESTE_MY", TipoBanco::MySQL, amb("KARDO_TESTE_MY", "BANCO"));
-     }},
-    {"SQLite", TipoBanco::SQLite,
-     [](const TPastaTeste& p) {
-         const QString arquivo = p.Arquivo("kardo.sqlite");
-         QFile f(arquivo);
-         if (!f.open(QIODevice::WriteOnly)) {
-             return false;
-         }
-         THelperIni::doGravaInteger("CONEXAO", "TIPO_BANCO", TipoBanco::SQLite, {});
-         escreverIni({{"Database", arquivo}});
-         return true;
-     }},
-};
-
-class ExecDDLReal : public ::testing::TestWithParam<TBancoReal> {
+class ExecDDLReal : public TTesteBancoReal {
 protected:
     void SetUp() override {
-        if (!GetParam().preparar(fPasta)) {
-            if (IsServidoresObrigatorios()) {
-                FAIL() << "servidor " << GetParam().nome << " não iniciado pelo ./test";
-            }
-            GTEST_SKIP() << "servidor " << GetParam().nome << " não disponível";
+        if (!PrepararIni("execddl")) {
+            return;
         }
         fConexao = TFactoryConexao::New();
         fExec = TFactoryExecDDL::New(fConexao);
@@ -200,7 +110,6 @@ protected:
         return QStringLiteral("TESTE_SCRIPT_%1").arg(QCoreApplication::applicationPid());
     }
 
-    TPastaTeste fPasta;
     iConexaoPtr fConexao;
     iExecDDLPtr fExec;
 };
@@ -295,8 +204,7 @@ TEST_P(ExecDDLReal, DentroDaTransacaoDoChamador) {
     EXPECT_EQ(linhas(), "4=x");
 }
 
-const auto kNomeBanco = [](const auto& aInfo) { return std::string(aInfo.param.nome); };
-INSTANTIATE_TEST_SUITE_P(Bancos, ExecDDLReal, ::testing::ValuesIn(kBancos), kNomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, ExecDDLReal, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);
 
 // Procedure and trigger bodies need SET TERM; the table they use is created
 // by the same script, just before.
@@ -325,6 +233,7 @@ TEST_P(ExecDDLFirebird, SetTermCriaProcedimentoEGatilho) {
     EXPECT_EQ(linhas(), "7=proc; :A;8=gatilho");
 }
 
-INSTANTIATE_TEST_SUITE_P(Bancos, ExecDDLFirebird, ::testing::Values(kBancos[0], kBancos[1]), kNomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, ExecDDLFirebird, ::testing::Values(kFirebirdEmbarcado, kFirebirdServidor),
+                         kNomeBancoTeste);
 
 } // namespace

@@ -1,13 +1,15 @@
 #include "HelperDataSet.h"
 #include "Apoio.h"
+#include "BancosTeste.h"
 #include "Erro.h"
-#include "FirebirdBanco.h"
+#include "MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -15,15 +17,6 @@
 #include <functional>
 
 namespace {
-
-QString mensagemDe(const std::function<void()>& aAcao) {
-    try {
-        aAcao();
-    } catch (const EKardoException& e) {
-        return e.Mensagem();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
 
 // A unit-of-measure row as a register screen holds it: ID_UNIDADE is the key,
 // DESCRICAO_JOIN a joined column, and the rest stored columns of every kind.
@@ -275,27 +268,23 @@ TEST(Totais, SomaMaximaContagemMedia) {
 // generated from a record set and bound by position, then read back through
 // doCopyDataToClientDataSet with both numeric precision policies.
 
+// The Qt driver and column types each database needs here.
 struct TBanco {
-    const char* nome;
+    TBancoTeste banco;
     const char* driver;
-    const char* prefixo; // environment of a server; nullptr for files
     const char* tipoBlob;
     const char* tipoDataHora;
 };
 
 void PrintTo(const TBanco& aBanco, std::ostream* aSaida) {
-    *aSaida << aBanco.nome;
-}
-
-QString amb(const char* aPrefixo, const char* aSufixo) {
-    return doVariavelAmbiente((QByteArray(aPrefixo) + "_" + aSufixo).constData());
+    PrintTo(aBanco.banco, aSaida);
 }
 
 const TBanco kBancos[] = {
-    {"FirebirdEmbarcado", "QIBASE", nullptr, "BLOB SUB_TYPE 0", "TIMESTAMP"},
-    {"PostgreSQL", "QPSQL", "KARDO_TESTE_PG", "BYTEA", "TIMESTAMP"},
-    {"MariaDB", "QMYSQL", "KARDO_TESTE_MY", "LONGBLOB", "DATETIME"},
-    {"SQLite", "QSQLITE", nullptr, "BLOB", "TIMESTAMP"},
+    {kFirebirdEmbarcado, "QIBASE", "BLOB SUB_TYPE 0", "TIMESTAMP"},
+    {kPostgreSQL, "QPSQL", "BYTEA", "TIMESTAMP"},
+    {kMariaDB, "QMYSQL", "LONGBLOB", "DATETIME"},
+    {kSQLite, "QSQLITE", "BLOB", "TIMESTAMP"},
 };
 
 class IdaEVoltaReal : public ::testing::TestWithParam<TBanco> {
@@ -303,21 +292,18 @@ protected:
     void SetUp() override {
         const TBanco& b = GetParam();
         QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(b.driver), kConexao);
-        if (b.prefixo != nullptr) {
-            if (amb(b.prefixo, "PORTA").isEmpty()) {
-                if (IsServidoresObrigatorios()) {
-                    FAIL() << "servidor " << b.nome << " não iniciado pelo ./test";
-                }
-                GTEST_SKIP() << "servidor " << b.nome << " não disponível";
+        if (b.banco.Servidor()) {
+            if (!IsBancoDisponivel(b.banco)) {
+                return doServidorAusente(b.banco);
             }
-            db.setHostName(amb(b.prefixo, "HOST"));
-            db.setPort(amb(b.prefixo, "PORTA").toInt());
-            db.setUserName(amb(b.prefixo, "USUARIO"));
-            db.setPassword(amb(b.prefixo, "SENHA"));
-            db.setDatabaseName(amb(b.prefixo, "BANCO"));
+            db.setHostName(doAmbienteBanco(b.banco, "HOST"));
+            db.setPort(doAmbienteBanco(b.banco, "PORTA").toInt());
+            db.setUserName(doAmbienteBanco(b.banco, "USUARIO"));
+            db.setPassword(doAmbienteBanco(b.banco, "SENHA"));
+            db.setDatabaseName(doAmbienteBanco(b.banco, "BANCO"));
         } else if (QLatin1String(b.driver) == QLatin1String("QIBASE")) {
             const QString arquivo = fPasta.Arquivo("KARDO.FDB");
-            TFirebirdBanco::doCriarBanco(arquivo, {}, {});
+            doCriarBancoFirebird(b.banco, arquivo);
             db.setDatabaseName(arquivo);
             db.setUserName(QStringLiteral("SYSDBA"));
         } else {
@@ -325,6 +311,12 @@ protected:
         }
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         fAberto = true;
+        if (QLatin1String(b.driver) == QLatin1String("QPSQL")) {
+            // As the program's connection does: QPSQL sends UTC instants, which
+            // the session turns into TIMESTAMP values in its own time zone.
+            executar(
+                QStringLiteral("SET TIME ZONE '%1'").arg(QString::fromUtf8(QTimeZone::systemTimeZoneId())));
+        }
         executar(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60), "
                                 "VALOR NUMERIC(15,2), TAXA NUMERIC(15,4), QTD INTEGER, DATA DATE, "
                                 "MOMENTO %2, FOTO %3)")
@@ -346,16 +338,8 @@ protected:
             return;
         }
         ASSERT_TRUE(q.prepare(aSql)) << q.lastError().text().toStdString();
-        const bool psql = QLatin1String(GetParam().driver) == QLatin1String("QPSQL");
         for (int i = 0; i < aParametros.size(); ++i) {
-            QVariant v = aParametros[i].Valor;
-            if (psql && v.typeId() == QMetaType::QDateTime && !v.isNull()) {
-                // QPSQL sends a local date-time converted to UTC, and a TIMESTAMP
-                // column keeps that UTC wall clock: bind the wall clock as UTC.
-                const QDateTime dh = v.toDateTime();
-                v = QDateTime(dh.date(), dh.time(), Qt::UTC);
-            }
-            q.bindValue(i, v);
+            q.bindValue(i, aParametros[i].Valor);
         }
         ASSERT_TRUE(q.exec()) << aSql.toStdString() << ": " << q.lastError().text().toStdString();
     }
@@ -446,6 +430,6 @@ TEST_P(IdaEVoltaReal, InsertUpdateECopiaComTiposExatos) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, IdaEVoltaReal, ::testing::ValuesIn(kBancos),
-                         [](const auto& aInfo) { return std::string(aInfo.param.nome); });
+                         [](const auto& aInfo) { return std::string(aInfo.param.banco.Nome); });
 
 } // namespace

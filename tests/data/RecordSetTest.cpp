@@ -1,6 +1,7 @@
 #include "RecordSet.h"
 #include "Apoio.h"
 #include "Erro.h"
+#include "MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -12,15 +13,6 @@
 #include <functional>
 
 namespace {
-
-QString mensagemDe(const std::function<void()>& aAcao) {
-    try {
-        aAcao();
-    } catch (const EKardoException& e) {
-        return e.Mensagem();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
 
 // ID, NOME, VALOR (2 decimals), DATA, FOTO, with rows (1, "um"), (2, "dois"),
 // (3, "três") loaded and accepted.

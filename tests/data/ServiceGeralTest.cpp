@@ -1,13 +1,14 @@
 #include "ServiceGeral.h"
 #include "Apoio.h"
+#include "BancosTeste.h"
 #include "ConexaoQtSql.h"
 #include "DataModuleDados.h"
 #include "DatasetFactory.h"
 #include "DatasetQtSql.h"
 #include "Dialeto.h"
 #include "Erro.h"
-#include "FirebirdBanco.h"
 #include "HelperDataSet.h"
+#include "MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,15 +18,6 @@
 #include <functional>
 
 namespace {
-
-QString mensagemDe(const std::function<void()>& aAcao) {
-    try {
-        aAcao();
-    } catch (const EKardoException& e) {
-        return e.Mensagem();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
 
 TEST(DataModuleDados, InstanciaAtualDefinidaPelaRaiz) {
     TdmDados::Definir(nullptr);
@@ -90,96 +82,18 @@ TEST(ServiceGeralClone, CopiaORegistroAtualNumaLinhaNovaAberta) {
 // ---------------------------------------------------------------------------
 // On every real database the suite can reach.
 
-enum class TTipoTeste { FirebirdEmbarcado, FirebirdServidor, PostgreSQL, MariaDB, SQLite };
-
-struct TBancoTeste {
-    const char* nome;
-    TTipoTeste teste;
-    std::uint8_t tipo;
-};
-
-void PrintTo(const TBancoTeste& aBanco, std::ostream* aSaida) {
-    *aSaida << aBanco.nome;
-}
-
-QString amb(const char* aPrefixo, const char* aSufixo) {
-    return doVariavelAmbiente((QByteArray(aPrefixo) + "_" + aSufixo).constData());
-}
-
-iConexaoPtr doNovoBanco(const TBancoTeste& aBanco, const TPastaTeste& aPasta) {
-    TSelecaoBanco::Definir(aBanco.tipo, TipoEngine::Padrao);
-    const auto conexao = TConexaoQtSql::New(aBanco.tipo);
-    const auto servidor = [&](const char* aPrefixo, const QString& aNome) -> iConexaoPtr {
-        if (amb(aPrefixo, "PORTA").isEmpty()) {
-            return nullptr;
-        }
-        conexao->DataBase(aNome)
-            .User(amb(aPrefixo, "USUARIO"))
-            .Password(amb(aPrefixo, "SENHA"))
-            .Server(amb(aPrefixo, "HOST"))
-            .Porta(amb(aPrefixo, "PORTA"));
-        conexao->LerParametros();
-        return conexao;
-    };
-    switch (aBanco.teste) {
-    case TTipoTeste::FirebirdEmbarcado:
-        TFirebirdBanco::doCriarBanco(aPasta.Arquivo("KARDO.FDB"), {}, {});
-        conexao->DataBase(aPasta.Arquivo("KARDO.FDB")).LerParametros();
-        return conexao;
-    case TTipoTeste::FirebirdServidor: {
-        if (amb("KARDO_TESTE_FB", "PORTA").isEmpty()) {
-            return nullptr;
-        }
-        static int n = 0;
-        const QString arquivo = QStringLiteral("%1/servicegeral-%2-%3.fdb")
-                                    .arg(amb("KARDO_TESTE_FB", "PASTA"))
-                                    .arg(QCoreApplication::applicationPid())
-                                    .arg(++n);
-        QFile::remove(arquivo);
-        TFirebirdBanco::doCriarBanco(TFirebirdBanco::doNomeConexao(amb("KARDO_TESTE_FB", "HOST"),
-                                                                   amb("KARDO_TESTE_FB", "PORTA"), arquivo),
-                                     amb("KARDO_TESTE_FB", "USUARIO"), amb("KARDO_TESTE_FB", "SENHA"));
-        return servidor("KARDO_TESTE_FB", arquivo);
-    }
-    case TTipoTeste::PostgreSQL:
-        return servidor("KARDO_TESTE_PG", amb("KARDO_TESTE_PG", "BANCO"));
-    case TTipoTeste::MariaDB:
-        return servidor("KARDO_TESTE_MY", amb("KARDO_TESTE_MY", "BANCO"));
-    case TTipoTeste::SQLite: {
-        QFile f(aPasta.Arquivo("kardo.sqlite"));
-        if (!f.open(QIODevice::WriteOnly)) {
-            return nullptr;
-        }
-        conexao->DataBase(aPasta.Arquivo("kardo.sqlite")).LerParametros();
-        return conexao;
-    }
-    }
-    return nullptr;
-}
-
-const TBancoTeste kBancos[] = {
-    {"FirebirdEmbarcado", TTipoTeste::FirebirdEmbarcado, TipoBanco::Firebird},
-    {"FirebirdServidor", TTipoTeste::FirebirdServidor, TipoBanco::Firebird},
-    {"PostgreSQL", TTipoTeste::PostgreSQL, TipoBanco::PostgreSQL},
-    {"MariaDB", TTipoTeste::MariaDB, TipoBanco::MySQL},
-    {"SQLite", TTipoTeste::SQLite, TipoBanco::SQLite},
-};
-
-class ServiceGeralReal : public ::testing::TestWithParam<TBancoTeste> {
+class ServiceGeralReal : public TTesteBancoReal {
 protected:
     void SetUp() override {
-        const iConexaoPtr conexao = doNovoBanco(GetParam(), fPasta);
+        const iConexaoPtr conexao = NovaConexao("servicegeral");
         if (!conexao) {
-            if (IsServidoresObrigatorios()) {
-                FAIL() << "servidor " << GetParam().nome << " não iniciado pelo ./test";
-            }
-            GTEST_SKIP() << "servidor " << GetParam().nome << " não disponível";
+            return;
         }
         TdmDados::Definir(std::make_shared<TdmDados>(conexao));
         fConexao = TdmDados::Atual().fConexao;
         // Unquoted lower-case names: PostgreSQL keeps them in lower case. (MySQL
         // on Linux keeps table names as written and tells them apart by case.)
-        const bool mySql = GetParam().tipo == TipoBanco::MySQL;
+        const bool mySql = GetParam().TipoBanco == TipoBanco::MySQL;
         TServiceGeral::doExecSQL(
             QStringLiteral("CREATE TABLE %1 (id_item INTEGER NOT NULL, Nome VARCHAR(30))")
                 .arg(mySql ? Tabela() : Tabela().toLower()));
@@ -203,7 +117,6 @@ protected:
     // Tests run as parallel processes against the same server databases.
     static QString Tabela() { return QStringLiteral("TESTE_SG_%1").arg(QCoreApplication::applicationPid()); }
 
-    TPastaTeste fPasta;
     iConexaoPtr fConexao;
     bool fCriada = false;
 };
@@ -254,7 +167,7 @@ TEST_P(ServiceGeralReal, EmpresaSimplesNacionalPeloCrt) {
     // PostgreSQL and MariaDB are shared by parallel test processes: there the
     // issuer table is a temporary one of this session, inside a transaction.
     const bool compartilhado =
-        GetParam().tipo == TipoBanco::PostgreSQL || GetParam().tipo == TipoBanco::MySQL;
+        GetParam().TipoBanco == TipoBanco::PostgreSQL || GetParam().TipoBanco == TipoBanco::MySQL;
     if (compartilhado) {
         fConexao->AbrirTransacao();
     }
@@ -324,7 +237,6 @@ TEST_P(ServiceGeralReal, CloneEmTransacaoConfirmaTudoOuNada) {
     EXPECT_EQ(TServiceGeral::doMaiorValorCampoInteiro(Tabela(), "ID_ITEM"), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bancos, ServiceGeralReal, ::testing::ValuesIn(kBancos),
-                         [](const auto& aInfo) { return std::string(aInfo.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Bancos, ServiceGeralReal, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "BancoTeste.h"
+#include "BancosTeste.h"
 #include "Catalogo.h"
 #include "ConexaoFactory.h"
 #include "DataModuleDados.h"
@@ -50,15 +50,12 @@ QString mensagemDe(const std::function<void()>& aAcao) {
     return QStringLiteral("<nenhum erro>");
 }
 
-class EsquemaBanco : public ::testing::TestWithParam<TTipoBancoTeste> {
+class EsquemaBanco : public TTesteBancoReal {
 protected:
     void SetUp() override {
         fBanco = std::make_unique<TBancoDescartavel>(GetParam(), fPasta);
         if (!fBanco->Disponivel()) {
-            if (IsServidoresObrigatorios()) {
-                FAIL() << "servidor " << GetParam().Nome << " não iniciado pelo ./test";
-            }
-            GTEST_SKIP() << "servidor " << GetParam().Nome << " não disponível";
+            doServidorAusente(GetParam());
         }
     }
 
@@ -67,7 +64,6 @@ protected:
     // The services' shared connection on the test database.
     static void definirDados() { TdmDados::Definir(TdmDados::New()); }
 
-    TPastaTeste fPasta;
     std::unique_ptr<TBancoDescartavel> fBanco;
 };
 
@@ -252,11 +248,9 @@ TEST_P(CriacaoInterrompida, DesfazOQueCriou) {
     c->Desconectar();
 }
 
-const auto kNomeBanco = [](const auto& aInfo) { return std::string(aInfo.param.Nome); };
-INSTANTIATE_TEST_SUITE_P(Bancos, EsquemaBanco, ::testing::ValuesIn(kBancosTeste), kNomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, EsquemaBanco, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);
 INSTANTIATE_TEST_SUITE_P(Bancos, CriacaoInterrompida,
-                         ::testing::Values(kBancosTeste[0], kBancosTeste[1], kBancosTeste[2],
-                                           kBancosTeste[4]),
-                         kNomeBanco);
+                         ::testing::Values(kFirebirdEmbarcado, kFirebirdServidor, kPostgreSQL, kSQLite),
+                         kNomeBancoTeste);
 
 } // namespace

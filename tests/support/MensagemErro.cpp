@@ -1,0 +1,12 @@
+#include "MensagemErro.h"
+
+#include "Erro.h"
+
+QString mensagemDe(const std::function<void()>& aAcao) {
+    try {
+        aAcao();
+    } catch (const EKardoException& e) {
+        return e.Mensagem();
+    }
+    return QStringLiteral("<nenhum erro>");
+}
