@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class iConexao;
+
+// Values the settings form edits, as they are kept in "String_Conexao.ini".
+struct TDadosConfiguracao {
+    QString Servidor;
+    QString Banco;
+    QString Usuario;
+    QString Senha;
+    QString Porta;
+    bool LogSQL = false;
+    bool LogCampos = false;
+    bool ExibeDashboard = true;
+    bool ExigeResponsavelTecnico = false;
+    bool ModoSincrono = false;
+};
+
+// Loading, saving and connection test of the settings form, without widgets.
+class TServiceConfiguracao {
+public:
+    // Fills aDados value by value; on a failure the values read so far stay in aDados.
+    static void doCarregar(TDadosConfiguracao& aDados);
+    // Writes value by value; keys written before a failure stay written.
+    static void doGravar(const TDadosConfiguracao& aDados);
+    // Re-parameterises aConexao with the values saved in the file (not the
+    // screen's) and connects; true when it reports itself connected.
+    static bool doTestarConexao(iConexao& aConexao);
+};
