@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 namespace {
 
@@ -309,20 +308,4 @@ TEST_F(Configuracao, TelaTemTamanhoTituloETextosDaConfiguracao) {
     EXPECT_EQ(Campo<QCheckBox>("ckbExigeResponsavelTecnico")->text(),
               QStringLiteral("UF exige Responsável Tecnico"));
     doCapturar(&tela, QStringLiteral("configuracao"));
-}
-
-int main(int argc, char** argv) {
-    // Tests never need a real display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    // The offscreen platform complains about window hints it ignores; keep the output readable.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& aTexto) {
-        if (!aTexto.startsWith(QStringLiteral("This plugin does not support"))) {
-            fprintf(stderr, "%s\n", qPrintable(aTexto));
-        }
-    });
-    QApplication aplicacao(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
