@@ -25,6 +25,14 @@ public:
     iConexaoPtr fConexao;
     // Current issuer (TB_EMPRESA.ID_EMPRESA); 0 = none.
     int fIdEmpresaEmissora = 0;
-    // Issuer list, filled by the issuer service at start.
+    // Issuer list: every column of TB_EMPRESA plus LABEL ("razão social - CNPJ"),
+    // ordered by RAZAO_SOCIAL.
     TRecordSet cdsEmissores;
+
+    // Reloads cdsEmissores (issuers of every status).
+    void doCarregaEmissores();
+    // Positions cdsEmissores on fIdEmpresaEmissora. Does nothing when the list
+    // is empty; raises "Emissor não selecionado !" for an id of 0 or less and
+    // "Emissor não encontrado !" when no row has it.
+    void doLocalizaEmissor();
 };

@@ -1,0 +1,114 @@
+#include "Inicializacao.h"
+
+#include "ContextoAplicacao.h"
+#include "DataModuleDados.h"
+#include "DataModuleNFe.h"
+#include "DataModulePrincipal.h"
+#include "DialogWindowsAlert.h"
+#include "Erro.h"
+#include "FormularioSplash.h"
+#include "HelperSystem.h"
+#include "RecordSet.h"
+#include "SistemaFormularioAguarde.h"
+
+#include <QDir>
+#include <QFile>
+
+TInicializacao::TInicializacao(TOpcoes aOpcoes) : fOpcoes(std::move(aOpcoes)) {
+    if (!fOpcoes.dialogos) {
+        fOpcoes.dialogos = TDialogosWindowsAlert::New();
+    }
+    if (fOpcoes.pastaExecutavel.isEmpty()) {
+        fOpcoes.pastaExecutavel = TContextoAplicacao::PastaExecutavel();
+    }
+}
+
+TInicializacao::~TInicializacao() {
+    if (dmDados) {
+        TdmDados::Definir(nullptr);
+    }
+}
+
+std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
+    try {
+        dmDados = TdmDados::New();
+    } catch (const std::exception& e) {
+        fOpcoes.dialogos->doExibeDialogDanger(QStringLiteral("ERRO AO INICIAR"), doMensagemDe(e));
+        return nullptr;
+    }
+    TdmDados::Definir(dmDados);
+
+    dm = std::make_unique<Tdm>();
+    try {
+        dm->doExecutaAtualizacoes();
+    } catch (const std::exception& e) {
+        fOpcoes.dialogos->doExibeDialogDanger(Tdm::TituloErroAtualizacao, doMensagemDe(e));
+    }
+    dm->FIsPossuiAtualizacao = false;
+    dmNFe = std::make_unique<TdmNFe>();
+
+    TdmDados* dados = dmDados.get();
+    TPassosSplash passos;
+    passos.carregarEmissores = [dados] { dados->doCarregaEmissores(); };
+    passos.localizarEmissorPadrao = [dados] {
+        TRecordSet& cds = dados->cdsEmissores;
+        if (!cds.FindField(QStringLiteral("EMISSOR_PADRAO"))) {
+            return;
+        }
+        for (int linha = 1; linha <= cds.RecordCount(); ++linha) {
+            cds.MoverPara(linha);
+            if (cds.FieldByName(QStringLiteral("EMISSOR_PADRAO")).AsInteger() == 1) {
+                dados->fIdEmpresaEmissora =
+                    static_cast<int>(cds.FieldByName(QStringLiteral("ID_EMPRESA")).AsInteger());
+                return;
+            }
+        }
+    };
+    const QString pasta = fOpcoes.pastaExecutavel;
+    passos.existeArquivoIni = [pasta] {
+        return QFile::exists(QDir(pasta).filePath(QStringLiteral("String_Conexao.ini")));
+    };
+    // The online update check and the IBPT table join with their own services.
+    passos.esperar = fOpcoes.esperar;
+
+    // The shared dialog and wait band exist before the splash runs.
+    TfrmWindowsAlert::Atual();
+    TfrmAguarde::Instancia();
+
+    bool finalizar = false;
+    {
+        TfrmSplash splash(passos);
+        if (fOpcoes.exibirSplash) {
+            splash.show();
+            splash.repaint();
+        }
+        splash.FormActivate();
+        finalizar = splash.IsFinalizar();
+        dm->FIsPossuiAtualizacao = splash.IsPossuiAtualizacao();
+        if (!finalizar) {
+            if (fOpcoes.esperar) {
+                fOpcoes.esperar(400);
+            } else {
+                TfrmSplash::doEsperar(400);
+            }
+        }
+        splash.hide();
+    }
+    if (finalizar) {
+        return nullptr;
+    }
+
+    TDependenciasPrincipal dep;
+    dep.dialogos = fOpcoes.dialogos;
+    dep.dados = dados;
+    dep.possuiAtualizacao = dm->FIsPossuiAtualizacao;
+    try {
+        dep.versao = THelperSystem::doGetBuildInfo();
+    } catch (const std::exception&) {
+        dep.versao = QStringLiteral(KARDO_VERSAO);
+    }
+    if (fOpcoes.verificarDataInternet) {
+        dep.dataInternetDiferente = [] { return THelperSystem::doDataInternetDiferente(); };
+    }
+    return std::make_unique<TfrmPrincipal>(std::move(dep));
+}

@@ -1,0 +1,124 @@
+#include "Inicializacao.h"
+#include "Apoio.h"
+#include "DataModuleDados.h"
+#include "DialogosFake.h"
+#include "FormularioPrincipal.h"
+#include "FormularioSplash.h"
+#include "HelperSystem.h"
+#include "ServiceCriacaoBanco.h"
+#include "ServiceGeral.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// A new installation in the test folder: settings file and embedded Firebird
+// database with every table, plus aEmissores issuers (the third one the default).
+void doPrepararInstalacao(const TPastaTeste& aPasta, int aEmissores) {
+    TServiceCriacaoBanco::doCriarIni(aPasta.Caminho());
+    TServiceCriacaoBanco::doCriarBanco();
+    TdmDados::Definir(TdmDados::New());
+    for (int i = 1; i <= aEmissores; ++i) {
+        TServiceGeral::doExecSQL(
+            QStringLiteral("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ, STATUS, EMISSOR_PADRAO, "
+                           "TIPO_CERTIFICADO) VALUES ('EMPRESA %1 LTDA', '%2', 'ATIVO', %3, 'A3')")
+                .arg(i, 2, 10, QLatin1Char('0'))
+                .arg(QStringLiteral("112223330001%1").arg(i, 2, 10, QLatin1Char('0')))
+                .arg(i == 3 ? 1 : 0));
+    }
+    TdmDados::Atual().fConexao->Desconectar();
+    TdmDados::Definir(nullptr);
+}
+
+// aEsperas records the pauses; with aPausar they are also really made.
+TInicializacao::TOpcoes doOpcoes(const std::shared_ptr<TDialogosFake>& aDialogos, QList<int>* aEsperas,
+                                 bool aPausar = false) {
+    TInicializacao::TOpcoes opcoes;
+    opcoes.dialogos = aDialogos;
+    opcoes.esperar = [aEsperas, aPausar](int aMs) {
+        if (aEsperas) {
+            *aEsperas << aMs;
+        }
+        if (aPausar) {
+            if (aMs == 0) {
+                THelperSystem::doSleepNoFreeze(0);
+            } else {
+                TfrmSplash::doEsperar(aMs);
+            }
+        }
+    };
+    opcoes.verificarDataInternet = false;
+    opcoes.exibirSplash = false;
+    return opcoes;
+}
+
+TEST(InicializacaoTest, AbreAJanelaPrincipalComOEmissorPadrao) {
+    TPastaTeste pasta;
+    doPrepararInstalacao(pasta, 10);
+    auto dialogos = std::make_shared<TDialogosFake>();
+    QList<int> esperas;
+
+    QElapsedTimer relogio;
+    relogio.start();
+    TInicializacao inicializacao(doOpcoes(dialogos, &esperas, true));
+    std::unique_ptr<TfrmPrincipal> principal = inicializacao.Executar();
+    ASSERT_NE(principal, nullptr);
+    principal->show();
+    QCoreApplication::processEvents();
+    const qint64 ms = relogio.elapsed();
+    int pausas = 0;
+    for (int e : esperas) {
+        pausas += e;
+    }
+    // Start-up time with the splash's own pauses (measured, not asserted).
+    std::printf("[ tempo    ] início até a janela principal, Firebird embarcado, 10 emissores: %lld ms, "
+                "dos quais %d ms são pausas fixas da abertura (mais %lld pausas de repintura)\n",
+                static_cast<long long>(ms), pausas, static_cast<long long>(esperas.count(0)));
+
+    EXPECT_TRUE(dialogos->Chamadas().isEmpty());
+    EXPECT_EQ(inicializacao.dmDados->cdsEmissores.RecordCount(), 10);
+    auto* combo = principal->findChild<QComboBox*>(QStringLiteral("cmbEmpresaEmissora"));
+    EXPECT_EQ(combo->count(), 10);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("EMPRESA 03 LTDA - 11222333000103"));
+    EXPECT_EQ(inicializacao.dmDados->fIdEmpresaEmissora, combo->currentData().toInt());
+    EXPECT_TRUE(principal->findChild<QWidget*>(QStringLiteral("pnlDashboard"))->isVisible());
+    // 11 positions, 300 ms at the end of the splash, 400 ms before it closes.
+    EXPECT_EQ(esperas.mid(esperas.size() - 2), (QList<int>{300, 400}));
+    principal.reset();
+}
+
+TEST(InicializacaoTest, SemArquivoIniNaPastaDoProgramaTermina) {
+    TPastaTeste pasta;
+    doPrepararInstalacao(pasta, 1);
+    // The settings are read from the working directory, but the program's folder has none.
+    TPastaTeste outra;
+    QFile::copy(pasta.Arquivo(QStringLiteral("String_Conexao.ini")),
+                outra.Arquivo(QStringLiteral("String_Conexao.ini")));
+    auto opcoes = doOpcoes(std::make_shared<TDialogosFake>(), nullptr);
+    opcoes.pastaExecutavel = pasta.Caminho() + QStringLiteral("/sem-ini");
+    TInicializacao inicializacao(opcoes);
+    EXPECT_EQ(inicializacao.Executar(), nullptr);
+}
+
+TEST(InicializacaoTest, BancoInacessivelTerminaAoCarregarEmissores) {
+    TPastaTeste pasta;
+    pasta.Escrever(QStringLiteral("String_Conexao.ini"),
+                   "[CONEXAO]\r\nTIPO_BANCO=0\r\nTIPO_ENGINE=0\r\nDatabase=" +
+                       pasta.Arquivo(QStringLiteral("nao-existe/KARDO.FDB")).toUtf8() + "\r\n");
+    auto dialogos = std::make_shared<TDialogosFake>();
+    TInicializacao inicializacao(doOpcoes(dialogos, nullptr));
+    EXPECT_EQ(inicializacao.Executar(), nullptr);
+    // The failed schema check was shown under its title; start-up went on to the splash.
+    ASSERT_FALSE(dialogos->Chamadas().isEmpty());
+    EXPECT_EQ(dialogos->Chamadas()[0].Titulo, QStringLiteral("ERRO AO ATUALIZAR BANCO !"));
+}
+
+} // namespace
