@@ -1,0 +1,5 @@
+#include "MotorNFe.h"
+
+TMotorNFe::TMotorNFe() : fNotasFiscais(fConfiguracoes) {
+    fConfiguracoes.doAplicarPadroesPrograma();
+}

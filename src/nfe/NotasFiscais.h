@@ -1,0 +1,113 @@
+#pragma once
+
+// The engine's NF-e collection: each NotaFiscal owns its document tree, the
+// writer and reader bound to it, and the texts of its last generation, signature
+// and validation.
+
+#include "Chave/ChaveAcesso.h"
+#include "Modelo/NFe.h"
+#include "Xml/NFeXmlReader.h"
+#include "Xml/NFeXmlWriter.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class TConfiguracoesNFe;
+
+class NotaFiscal {
+public:
+    // aConf (not owned) must outlive the item; aSorteio may be empty.
+    NotaFiscal(const TConfiguracoesNFe& aConf, TSorteioCodigo aSorteio = {});
+    NotaFiscal(const NotaFiscal&) = delete;
+    NotaFiscal& operator=(const NotaFiscal&) = delete;
+
+    TNFe NFe;
+
+    TNFeXmlWriter& Writer() { return fWriter; }
+    TNFeXmlReader& Reader() { return fReader; }
+
+    // Builds the XML from the tree (options copied from the settings first),
+    // keeps it as XMLOriginal and returns it.
+    QString GerarXML();
+    // Generates first when there is no XML yet; writes XMLOriginal to the
+    // computed file name (kept in NomeArq). Throws EKardoException on failure.
+    bool GravarXML(const QString& aNomeArquivo = {}, const QString& aPasta = {});
+    // Replaces the stream's content with XMLOriginal (generated first when empty).
+    void GravarStream(QIODevice& aStream);
+    // Reads the text into the tree and keeps it as XMLOriginal; on failure
+    // (EKardoException) both stay as they were.
+    void LerXML(const QString& aXml);
+    QString CalcularNomeArquivoCompleto(const QString& aNomeArquivo = {}, const QString& aPasta = {}) const;
+
+    QString XMLOriginal() const { return fXMLOriginal; }
+    // Kept without its XML declaration.
+    void setXMLOriginal(const QString& aXml);
+    QString XMLAssinado() const { return fXMLAssinado; }
+    void setXMLAssinado(const QString& aXml) { fXMLAssinado = aXml; }
+    QString NomeArq() const { return fNomeArq; }
+    void setNomeArq(const QString& aNome) { fNomeArq = aNome; }
+    QString Alertas() const { return fAlertas; }
+    QString ErroValidacao() const { return fErroValidacao; }
+    void setErroValidacao(const QString& aErro) { fErroValidacao = aErro; }
+    QString ErroValidacaoCompleto() const { return fErroValidacaoCompleto; }
+    void setErroValidacaoCompleto(const QString& aErro) { fErroValidacaoCompleto = aErro; }
+    QString ErroRegrasdeNegocios() const { return fErroRegrasdeNegocios; }
+    void setErroRegrasdeNegocios(const QString& aErro) { fErroRegrasdeNegocios = aErro; }
+
+    // The key digits of infNFe.Id.
+    QString NumID() const;
+    int cStat() const { return NFe.procNFe.cStat; }
+    bool Confirmada() const;
+    bool Processada() const;
+    bool Cancelada() const;
+    QString Msg() const { return NFe.procNFe.xMotivo; }
+
+private:
+    const TConfiguracoesNFe& fConf;
+    TNFeXmlWriter fWriter;
+    TNFeXmlReader fReader;
+    QString fXMLOriginal;
+    QString fXMLAssinado;
+    QString fNomeArq;
+    QString fAlertas;
+    QString fErroValidacao;
+    QString fErroValidacaoCompleto;
+    QString fErroRegrasdeNegocios;
+};
+
+class TNotasFiscais {
+public:
+    explicit TNotasFiscais(const TConfiguracoesNFe& aConf);
+
+    NotaFiscal& Add();
+    NotaFiscal& GetItem(int aIndice);
+    NotaFiscal& Items(int aIndice) { return GetItem(aIndice); }
+    NotaFiscal& operator[](int aIndice) { return GetItem(aIndice); }
+    void Clear();
+    int Count() const { return static_cast<int>(fItens.size()); }
+
+    void GerarNFe();
+    // Each item written with the name and folder of the argument (each item's own
+    // default where a part is missing); stops at the first failure (EKardoException).
+    bool GravarXML(const QString& aPathNomeArquivo = {});
+    // Cuts the text into documents and reads each into a new item (regenerated
+    // when aGerarNFe). Nothing is added when any document fails to read. True
+    // when the collection is not empty afterwards.
+    bool LoadFromString(const QString& aXml, bool aGerarNFe = false);
+    bool LoadFromFile(const QString& aArquivo, bool aGerarNFe = false);
+    bool LoadFromStream(QIODevice& aStream, bool aGerarNFe = false);
+
+    // Source of the random numeric code of new items' keys (tests).
+    void setSorteioCodigo(TSorteioCodigo aSorteio) { fSorteio = std::move(aSorteio); }
+
+private:
+    const TConfiguracoesNFe& fConf;
+    TSorteioCodigo fSorteio;
+    std::vector<std::unique_ptr<NotaFiscal>> fItens;
+};
+
+// Text of an XML file's bytes: a byte-order mark picks the encoding, otherwise UTF-8.
+QString doTextoDoArquivoXml(const QByteArray& aBytes);
