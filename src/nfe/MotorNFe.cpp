@@ -1,5 +1,6 @@
 #include "MotorNFe.h"
 
-TMotorNFe::TMotorNFe() : fNotasFiscais(fConfiguracoes) {
+TMotorNFe::TMotorNFe() : fNotasFiscais(fConfiguracoes, &fSSL) {
+    fConfiguracoes.setCamadaSeguranca(&fSSL);
     fConfiguracoes.doAplicarPadroesPrograma();
 }

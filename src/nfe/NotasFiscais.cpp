@@ -1,9 +1,12 @@
 #include "NotasFiscais.h"
 
 #include "Arquivos/ArquivosNFe.h"
+#include "Certificado/DFeSSL.h"
 #include "Configuracao/ConfiguracoesNFe.h"
 #include "ContextoAplicacao.h"
 #include "Erro.h"
+#include "Regras/ValidarRegras.h"
+#include "Schema/SchemaNFe.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -34,6 +37,49 @@ QString doNomePadrao(const QString& aNumID) {
     return aNumID + QStringLiteral("-nfe.xml");
 }
 
+const QString kNamespaceNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+
+// Text of the first element <aTag>…</aTag> (no attributes expected); empty when absent.
+QString doTextoElemento(const QString& aXml, QLatin1StringView aTag) {
+    const QString abre = QLatin1Char('<') + aTag + QLatin1Char('>');
+    const qsizetype inicio = aXml.indexOf(abre);
+    if (inicio < 0) {
+        return {};
+    }
+    const qsizetype fim = aXml.indexOf(QStringLiteral("</") + aTag + QLatin1Char('>'), inicio);
+    if (fim < 0) {
+        return {};
+    }
+    return aXml.mid(inicio + abre.size(), fim - inicio - abre.size());
+}
+
+// The NFe element of a document (also inside nfeProc), carrying the NF-e
+// namespace declaration; empty when there is none.
+QString doExtrairNFe(const QString& aXml) {
+    qsizetype inicio = -1;
+    for (qsizetype de = 0; (de = aXml.indexOf(QLatin1String("<NFe"), de)) >= 0; de += 4) {
+        const QChar seguinte = de + 4 < aXml.size() ? aXml.at(de + 4) : QChar();
+        if (seguinte == QLatin1Char('>') || seguinte.isSpace()) {
+            inicio = de;
+            break;
+        }
+    }
+    if (inicio < 0) {
+        return {};
+    }
+    const QLatin1StringView fecha("</NFe>");
+    const qsizetype fim = aXml.indexOf(fecha, inicio);
+    if (fim < 0) {
+        return {};
+    }
+    QString nfe = aXml.mid(inicio, fim + fecha.size() - inicio);
+    const qsizetype fimAbertura = nfe.indexOf(QLatin1Char('>'));
+    if (!nfe.left(fimAbertura).contains(QLatin1String("xmlns="))) {
+        nfe.insert(4, QStringLiteral(" xmlns=\"%1\"").arg(kNamespaceNFe));
+    }
+    return nfe;
+}
+
 } // namespace
 
 QString doTextoDoArquivoXml(const QByteArray& aBytes) {
@@ -45,8 +91,9 @@ QString doTextoDoArquivoXml(const QByteArray& aBytes) {
 }
 
 // ---------------------------------------------------------------- NotaFiscal
-NotaFiscal::NotaFiscal(const TConfiguracoesNFe& aConf, TSorteioCodigo aSorteio)
-    : fConf(aConf), fWriter(NFe), fReader(NFe) {
+NotaFiscal::NotaFiscal(const TConfiguracoesNFe& aConf, TSorteioCodigo aSorteio, TDFeSSL* aSSL,
+                       const TAntesDeAssinar* aAntesDeAssinar)
+    : fConf(aConf), fSSL(aSSL), fAntesDeAssinar(aAntesDeAssinar), fWriter(NFe), fReader(NFe) {
     fWriter.SorteioCodigo = std::move(aSorteio);
 }
 
@@ -132,10 +179,37 @@ void NotaFiscal::LerXML(const QString& aXml) {
 }
 
 // ---------------------------------------------------------------- TNotasFiscais
-TNotasFiscais::TNotasFiscais(const TConfiguracoesNFe& aConf) : fConf(aConf) {}
+TNotasFiscais::TNotasFiscais(const TConfiguracoesNFe& aConf, TDFeSSL* aSSL) : fConf(aConf), fSSL(aSSL) {}
+
+void TNotasFiscais::Assinar() {
+    for (auto& item : fItens) {
+        item->Assinar();
+    }
+}
+
+void TNotasFiscais::Validar() {
+    for (auto& item : fItens) {
+        item->Validar();
+    }
+}
+
+bool TNotasFiscais::ValidarRegrasdeNegocios(QString& aErros, const QDateTime& aAgoraSistema) {
+    bool ok = true;
+    aErros.clear();
+    for (auto& item : fItens) {
+        if (!item->ValidarRegrasdeNegocios(aAgoraSistema)) {
+            ok = false;
+            const QString erro = item->ErroRegrasdeNegocios();
+            if (!aErros.contains(erro)) {
+                aErros += erro + QStringLiteral("\r\n");
+            }
+        }
+    }
+    return ok;
+}
 
 NotaFiscal& TNotasFiscais::Add() {
-    fItens.push_back(std::make_unique<NotaFiscal>(fConf, fSorteio));
+    fItens.push_back(std::make_unique<NotaFiscal>(fConf, fSorteio, fSSL, &fAntesDeAssinar));
     return *fItens.back();
 }
 
@@ -207,4 +281,88 @@ bool TNotasFiscais::LoadFromFile(const QString& aArquivo, bool aGerarNFe) {
 bool TNotasFiscais::LoadFromStream(QIODevice& aStream, bool aGerarNFe) {
     aStream.seek(0);
     return LoadFromString(doTextoDoArquivoXml(aStream.readAll()), aGerarNFe);
+}
+
+// ---------------------------------------------------------------- signature, schema, rules
+
+void NotaFiscal::Assinar() {
+    const bool comGancho = fAntesDeAssinar && *fAntesDeAssinar;
+    if (!comGancho && !fSSL) {
+        throw EKardoException(QStringLiteral("Componente de segurança (certificado) não configurado para "
+                                             "assinar a NF-e."));
+    }
+    if (!comGancho) {
+        fSSL->ValidarCNPJCertificado(NFe.Emit.CNPJCPF);
+    }
+    GerarXML();
+    const QString assinado =
+        comGancho ? (*fAntesDeAssinar)(fXMLOriginal)
+                  : fSSL->Assinar(fXMLOriginal, QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    fXMLAssinado = assinado;
+    setXMLOriginal(assinado);
+
+    // The signature as written, kept in the tree so a later generation carries it.
+    const qsizetype referencia = assinado.indexOf(QLatin1String("<Reference URI=\""));
+    if (referencia >= 0) {
+        const qsizetype inicio = referencia + 16;
+        NFe.signature.URI = assinado.mid(inicio, assinado.indexOf(QLatin1Char('"'), inicio) - inicio);
+    }
+    NFe.signature.DigestValue = doTextoElemento(assinado, QLatin1StringView("DigestValue"));
+    NFe.signature.SignatureValue = doTextoElemento(assinado, QLatin1StringView("SignatureValue"));
+    NFe.signature.X509Certificate = doTextoElemento(assinado, QLatin1StringView("X509Certificate"));
+
+    if (fConf.Arquivos().Salvar() && !fConf.Arquivos().SalvarApenasNFeProcessadas()) {
+        const QString caminho = fNomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : fNomeArq;
+        doGravarArquivoXml(caminho, fXMLAssinado);
+        fNomeArq = caminho;
+    }
+}
+
+const QString& NotaFiscal::doXmlParaValidar() {
+    if (fXMLAssinado.isEmpty() && fXMLOriginal.isEmpty()) {
+        GerarXML();
+    }
+    return fXMLAssinado.isEmpty() ? fXMLOriginal : fXMLAssinado;
+}
+
+void NotaFiscal::Validar() {
+    if (!fSSL) {
+        throw EKardoException(QStringLiteral("Componente de segurança não configurado para validar a NF-e."));
+    }
+    const QString nfe = doExtrairNFe(doXmlParaValidar());
+    if (nfe.isEmpty()) {
+        throw EKardoException(QStringLiteral("NFe não encontrada no XML"));
+    }
+    const QString arquivo =
+        TPastaSchemasNFe(fConf.Arquivos().PathSchemas()).doArquivo(TSchemaNFe::schNfe, NFe.infNFe.Versao);
+    QString erro;
+    if (fSSL->Validar(nfe, arquivo, erro)) {
+        return;
+    }
+    fErroValidacao = QStringLiteral("Falha na validação dos dados da nota: ") + QString::number(NFe.Ide.nNF) +
+                     QStringLiteral("\r\n") + fAlertas;
+    fErroValidacaoCompleto = fErroValidacao + QStringLiteral("\r\n") + erro;
+    throw EKardoException(fConf.Geral().ExibirErroSchema() ? fErroValidacaoCompleto : fErroValidacao);
+}
+
+bool NotaFiscal::VerificarAssinatura() {
+    if (!fSSL) {
+        throw EKardoException(QStringLiteral("Componente de segurança não configurado para verificar a "
+                                             "assinatura da NF-e."));
+    }
+    QString erro;
+    if (fSSL->VerificarAssinatura(doXmlParaValidar(), QStringLiteral("infNFe"), erro)) {
+        return true;
+    }
+    fErroValidacao = QStringLiteral("Falha na validação da assinatura da nota: ") +
+                     QString::number(NFe.Ide.nNF) + QStringLiteral("\r\n") + erro;
+    return false;
+}
+
+bool NotaFiscal::ValidarRegrasdeNegocios(const QDateTime& aAgoraSistema) {
+    QString erros;
+    const bool ok = doValidarRegrasNFe(
+        NFe, fConf, aAgoraSistema.isValid() ? aAgoraSistema : TContextoAplicacao::Agora(), erros);
+    fErroRegrasdeNegocios = erros;
+    return ok;
 }

@@ -11,16 +11,24 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QIODevice;
 class TConfiguracoesNFe;
+class TDFeSSL;
+
+// Signs the text itself in place of the security layer (returns the signed
+// text); when set, the certificate's CNPJ is not compared with the issuer's.
+using TAntesDeAssinar = std::function<QString(const QString& aXml)>;
 
 class NotaFiscal {
 public:
-    // aConf (not owned) must outlive the item; aSorteio may be empty.
-    NotaFiscal(const TConfiguracoesNFe& aConf, TSorteioCodigo aSorteio = {});
+    // aConf and aSSL (not owned) must outlive the item; aSorteio may be empty;
+    // without aSSL the item cannot be signed or validated.
+    NotaFiscal(const TConfiguracoesNFe& aConf, TSorteioCodigo aSorteio = {}, TDFeSSL* aSSL = nullptr,
+               const TAntesDeAssinar* aAntesDeAssinar = nullptr);
     NotaFiscal(const NotaFiscal&) = delete;
     NotaFiscal& operator=(const NotaFiscal&) = delete;
 
@@ -41,6 +49,22 @@ public:
     // (EKardoException) both stay as they were.
     void LerXML(const QString& aXml);
     QString CalcularNomeArquivoCompleto(const QString& aNomeArquivo = {}, const QString& aPasta = {}) const;
+
+    // Checks the certificate's CNPJ root against the issuer's, generates, signs
+    // (document "NFe", element "infNFe"), keeps the result in XMLAssinado and
+    // XMLOriginal and reads the signature back into NFe.signature; saves the
+    // signed file when the settings ask for it. Throws EKardoException.
+    void Assinar();
+    // Validates XMLAssinado (else XMLOriginal) against the NF-e schema of the
+    // settings' schema folder; fills ErroValidacao/ErroValidacaoCompleto and
+    // throws on failure.
+    void Validar();
+    // Checks the digest and signature of XMLAssinado (else XMLOriginal);
+    // false with ErroValidacao filled on failure.
+    bool VerificarAssinatura();
+    // Runs the business rules with "now" taken from aAgoraSistema (the
+    // computer's clock when null); keeps the text in ErroRegrasdeNegocios.
+    bool ValidarRegrasdeNegocios(const QDateTime& aAgoraSistema = {});
 
     QString XMLOriginal() const { return fXMLOriginal; }
     // Kept without its XML declaration.
@@ -66,7 +90,11 @@ public:
     QString Msg() const { return NFe.procNFe.xMotivo; }
 
 private:
+    const QString& doXmlParaValidar();
+
     const TConfiguracoesNFe& fConf;
+    TDFeSSL* fSSL = nullptr;
+    const TAntesDeAssinar* fAntesDeAssinar = nullptr;
     TNFeXmlWriter fWriter;
     TNFeXmlReader fReader;
     QString fXMLOriginal;
@@ -80,7 +108,7 @@ private:
 
 class TNotasFiscais {
 public:
-    explicit TNotasFiscais(const TConfiguracoesNFe& aConf);
+    explicit TNotasFiscais(const TConfiguracoesNFe& aConf, TDFeSSL* aSSL = nullptr);
 
     NotaFiscal& Add();
     NotaFiscal& GetItem(int aIndice);
@@ -90,6 +118,12 @@ public:
     int Count() const { return static_cast<int>(fItens.size()); }
 
     void GerarNFe();
+    // Each item in order; the first failure stops (EKardoException).
+    void Assinar();
+    void Validar();
+    // False when any item fails; aErros collects each failing item's text
+    // followed by a line break, a text already present not repeated.
+    bool ValidarRegrasdeNegocios(QString& aErros, const QDateTime& aAgoraSistema = {});
     // Each item written with the name and folder of the argument (each item's own
     // default where a part is missing); stops at the first failure (EKardoException).
     bool GravarXML(const QString& aPathNomeArquivo = {});
@@ -102,9 +136,13 @@ public:
 
     // Source of the random numeric code of new items' keys (tests).
     void setSorteioCodigo(TSorteioCodigo aSorteio) { fSorteio = std::move(aSorteio); }
+    // Hook run in place of the signer for items added from now on.
+    void setAntesDeAssinar(TAntesDeAssinar aAntesDeAssinar) { fAntesDeAssinar = std::move(aAntesDeAssinar); }
 
 private:
     const TConfiguracoesNFe& fConf;
+    TDFeSSL* fSSL = nullptr;
+    TAntesDeAssinar fAntesDeAssinar;
     TSorteioCodigo fSorteio;
     std::vector<std::unique_ptr<NotaFiscal>> fItens;
 };

@@ -699,7 +699,8 @@ TEST(RoundTripNFe, CadaGrupoOpcionalVoltaIgual) {
          {TpcnCSTIcms::cst00, TpcnCSTIcms::cst02, TpcnCSTIcms::cst10, TpcnCSTIcms::cst15, TpcnCSTIcms::cst20,
           TpcnCSTIcms::cst30, TpcnCSTIcms::cst40, TpcnCSTIcms::cst41, TpcnCSTIcms::cst50, TpcnCSTIcms::cst51,
           TpcnCSTIcms::cst53, TpcnCSTIcms::cst60, TpcnCSTIcms::cst61, TpcnCSTIcms::cst70, TpcnCSTIcms::cst90,
-          TpcnCSTIcms::cstPart10, TpcnCSTIcms::cstPart90, TpcnCSTIcms::cstRep41, TpcnCSTIcms::cstRep60}) {
+          TpcnCSTIcms::cstPart10, TpcnCSTIcms::cstPart20, TpcnCSTIcms::cstPart90, TpcnCSTIcms::cstRep41,
+          TpcnCSTIcms::cstRep60}) {
         casos.push_back({"ICMS por CST", "<ICMS>", [cst](TNFe& n) {
                              TICMS& c = n.Det[0].Imposto.ICMS;
                              preencherIcms(c);

@@ -193,8 +193,8 @@ TpcnDeterminacaoBaseIcmsST doModBCSTDeCodigo(const QString& aCodigo, bool& aOk) 
 }
 
 namespace {
-constexpr const char* kCodigosCSTIcms[] = {"",   "00", "02", "10", "15", "20", "30", "40", "41", "50",
-                                           "51", "53", "60", "61", "70", "90", "10", "90", "41", "60"};
+constexpr const char* kCodigosCSTIcms[] = {"",   "00", "02", "10", "15", "20", "30", "40", "41", "50", "51",
+                                           "53", "60", "61", "70", "90", "10", "90", "41", "60", "20"};
 }
 
 QString doCSTIcmsParaCodigo(TpcnCSTIcms aValor) {

@@ -66,7 +66,8 @@ enum class TpcnDeterminacaoBaseIcmsST {
     dbisPauta,
     dbisValorOperacao
 };
-// ICMS CST. cstPart10/cstPart90 are the shared-ICMS group (ICMSPart, written "10"/"90"),
+// ICMS CST. cstPart10/cstPart20/cstPart90 are the shared-ICMS group (ICMSPart, written
+// "10"/"20"/"90"),
 // cstRep41/cstRep60 the ST transfer group (ICMSST, written "41"/"60"). cstVazio: none.
 enum class TpcnCSTIcms {
     cstVazio,
@@ -88,7 +89,8 @@ enum class TpcnCSTIcms {
     cstPart10,
     cstPart90,
     cstRep41,
-    cstRep60
+    cstRep60,
+    cstPart20
 };
 // ICMS CSOSN (Simples Nacional). csosnVazio: none.
 enum class TpcnCSOSNIcms {

@@ -517,14 +517,17 @@ void lerGrupoIcms(TGrupoXml& g, TICMS& icms) {
         if (std::strcmp(tag, "orig") == 0) {
             g.LerCodigo("orig", icms.orig, doOrigDeCodigo);
         } else if (std::strcmp(tag, "CST") == 0) {
-            // The shared-ICMS and ST-transfer groups reuse the codes 10/90 and
+            // The shared-ICMS and ST-transfer groups reuse the codes 10/20/90 and
             // 41/60; the model tells them apart by member.
             const QString codigo = g.Texto(g.TomarAtual()).trimmed();
             bool ok = false;
             TpcnCSTIcms cst = doCSTIcmsDeCodigo(codigo, ok);
             if (partilha) {
-                ok = codigo == QLatin1String("10") || codigo == QLatin1String("90");
-                cst = codigo == QLatin1String("10") ? TpcnCSTIcms::cstPart10 : TpcnCSTIcms::cstPart90;
+                ok = codigo == QLatin1String("10") || codigo == QLatin1String("20") ||
+                     codigo == QLatin1String("90");
+                cst = codigo == QLatin1String("10")   ? TpcnCSTIcms::cstPart10
+                      : codigo == QLatin1String("20") ? TpcnCSTIcms::cstPart20
+                                                      : TpcnCSTIcms::cstPart90;
             } else if (repasse) {
                 ok = codigo == QLatin1String("41") || codigo == QLatin1String("60");
                 cst = codigo == QLatin1String("41") ? TpcnCSTIcms::cstRep41 : TpcnCSTIcms::cstRep60;

@@ -173,6 +173,19 @@ QString TGeradorNFe::Gerar() {
     E.Reservar(4096 + N.Det.size() * 1536);
 
     doChave();
+    // From 4.00 a product without a barcode says so explicitly. The tree keeps
+    // it, as it keeps the drawn code and the key, so the checks made before
+    // sending see what is sent.
+    if (N.infNFe.Versao >= 4.00 && N.Ide.dEmi.isValid() && N.Ide.dEmi.date() > QDate(2018, 12, 1)) {
+        for (TDetCollectionItem& det : N.Det) {
+            if (det.Prod.cEAN.trimmed().isEmpty()) {
+                det.Prod.cEAN = QStringLiteral("SEM GTIN");
+            }
+            if (det.Prod.cEANTrib.trimmed().isEmpty()) {
+                det.Prod.cEANTrib = QStringLiteral("SEM GTIN");
+            }
+        }
+    }
     const QString versao = doFormatarDecimalNFe(N.infNFe.Versao, 2);
     const bool comProtocolo = !IsVazio(N.procNFe.nProt);
     if (comProtocolo) {
@@ -1033,6 +1046,7 @@ void TGeradorNFe::doICMS(const TICMS& c) {
         grupo = "ICMS70";
         break;
     case TpcnCSTIcms::cstPart10:
+    case TpcnCSTIcms::cstPart20:
     case TpcnCSTIcms::cstPart90:
         grupo = "ICMSPart";
         break;
@@ -1183,6 +1197,7 @@ void TGeradorNFe::doICMS(const TICMS& c) {
         doICMSSTDeson(c);
         break;
     case TpcnCSTIcms::cstPart10:
+    case TpcnCSTIcms::cstPart20:
     case TpcnCSTIcms::cstPart90:
         E.Codigo("N13", "modBC", 1, 1, O, modBC, "Modalidade de determinação da BC");
         E.Decimal(De2, "N15", "vBC", 1, 15, O, c.vBC, "Valor da BC do ICMS");
