@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Starts and stops throw-away database servers for the test suite.
 #
-#   scripts/servidores.sh iniciar DIR   Firebird 3, PostgreSQL 15 and MariaDB on
-#                                       free loopback ports, fresh data every
-#                                       time; writes DIR/ambiente.sh.
+#   scripts/servidores.sh iniciar DIR   Firebird 3, PostgreSQL 15, MariaDB and an
+#                                       SMTP sink on free loopback ports, fresh
+#                                       data every time; writes DIR/ambiente.sh.
 #   scripts/servidores.sh parar DIR     stops what was started in DIR.
 #
 # Everything lives under DIR (usually build/servidores): configuration, data,
@@ -14,7 +14,8 @@
 #
 # Tests read DIR/ambiente.sh, which exports KARDO_TESTE_{FB,PG,MY}_* with host,
 # port, user, password (random per run) and database (or, for Firebird, the
-# folder where the server may create database files).
+# folder where the server may create database files), and KARDO_TESTE_SMTP_*
+# with host, port and the folder where the sink saves each message as a file.
 #
 # Runs as root: the servers drop to their system users (PostgreSQL refuses
 # root), and Firebird runs as root from its own private configuration folder.
@@ -26,6 +27,10 @@ readonly FB_ISQL=/usr/bin/isql-fb
 readonly MY_SERVIDOR=/usr/sbin/mariadbd
 readonly MY_INSTALAR=/usr/bin/mariadb-install-db
 readonly MY_CLIENTE=/usr/bin/mariadb
+# Debian's interpreter: another python3 earlier on PATH may lack python3-aiosmtpd.
+readonly SMTP_PYTHON=/usr/bin/python3
+SMTP_SINK=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)/smtp-sink.py
+readonly SMTP_SINK
 
 readonly PG_USUARIO=kardo
 readonly PG_BANCO=kardo_teste
@@ -39,6 +44,7 @@ readonly ESPERA_INICIO=40
 readonly ESPERA_FB=5
 readonly ESPERA_PG=15
 readonly ESPERA_MY=20
+readonly ESPERA_SMTP=5
 
 # Client settings from the caller's environment must not redirect our own
 # administrative connections.
@@ -50,7 +56,7 @@ msg() { printf 'servidores: %s\n' "$*" >&2; }
 
 uso() {
     cat >&2 <<'EOF'
-uso: servidores.sh iniciar PASTA   inicia Firebird, PostgreSQL e MariaDB de teste
+uso: servidores.sh iniciar PASTA   inicia Firebird, PostgreSQL, MariaDB e SMTP de teste
      servidores.sh parar PASTA     encerra os servidores iniciados em PASTA
 EOF
     exit 2
@@ -126,6 +132,7 @@ parar() {
     # SIGINT is PostgreSQL's fast shutdown; SIGTERM would wait for every client.
     encerrar PostgreSQL "$dir/postgresql.pid" INT "$ESPERA_PG" || falhou=1
     encerrar MariaDB "$dir/mariadb.pid" TERM "$ESPERA_MY" || falhou=1
+    encerrar SMTP "$dir/smtp.pid" TERM "$ESPERA_SMTP" || falhou=1
     if [ "$falhou" -eq 0 ]; then
         remover_dados_externos "$dir"
     fi
@@ -431,6 +438,22 @@ iniciar_mariadb() {
     msg "MariaDB pronto em 127.0.0.1:$porta (pid $pid)."
 }
 
+# --- SMTP sink -------------------------------------------------------------
+
+iniciar_smtp() {
+    local pasta=$DIR/smtp porta=$1
+    local log=$pasta/servidor.log
+    mkdir -p "$pasta/mensagens"
+    # Started from its own folder so that "parar" recognises the pid by it.
+    (cd "$pasta" && exec "$SMTP_PYTHON" "$SMTP_SINK" --host 127.0.0.1 --porta "$porta" \
+        --pasta "$pasta/mensagens") </dev/null >"$log" 2>&1 &
+    local pid=$!
+    disown "$pid"
+    registrar_pid "$DIR/smtp.pid" "$pid" "$SMTP_PYTHON" "$pasta"
+    esperar SMTP "$pid" "$log" porta_aceita "$porta"
+    msg "SMTP de teste pronto em 127.0.0.1:$porta (pid $pid); mensagens em $pasta/mensagens."
+}
+
 # --- iniciar ---------------------------------------------------------------
 
 INICIADO=0
@@ -447,9 +470,12 @@ ao_sair() {
 
 iniciar() {
     local f
-    for f in "$FB_SERVIDOR" "$FB_ISQL" "$MY_SERVIDOR" "$MY_INSTALAR" "$MY_CLIENTE"; do
+    for f in "$FB_SERVIDOR" "$FB_ISQL" "$MY_SERVIDOR" "$MY_INSTALAR" "$MY_CLIENTE" "$SMTP_PYTHON"; do
         [ -x "$f" ] || falhar "$f não encontrado; rode scripts/install-deps.sh."
     done
+    [ -f "$SMTP_SINK" ] || falhar "$SMTP_SINK não encontrado."
+    "$SMTP_PYTHON" -c 'import aiosmtpd' 2>/dev/null ||
+        falhar "python3-aiosmtpd não instalado; rode scripts/install-deps.sh."
     PG_BIN=$(pasta_pg_bin) || falhar "PostgreSQL não encontrado em /usr/lib/postgresql; rode scripts/install-deps.sh."
     id postgres >/dev/null 2>&1 || falhar "usuário de sistema postgres não existe."
     id mysql >/dev/null 2>&1 || falhar "usuário de sistema mysql não existe."
@@ -461,7 +487,7 @@ iniciar() {
     trap 'exit 130' INT
     trap 'exit 143' TERM
 
-    rm -rf -- "$DIR/firebird" "$DIR/postgresql" "$DIR/mariadb" "$DIR/dados"
+    rm -rf -- "$DIR/firebird" "$DIR/postgresql" "$DIR/mariadb" "$DIR/smtp" "$DIR/dados"
     chmod 755 "$DIR"
 
     # mariadb-install-db splits its data folder on spaces, and the server users
@@ -482,9 +508,9 @@ iniciar() {
         msg "dados do PostgreSQL e do MariaDB em $BASE ($DIR tem espaços ou caracteres especiais, ou não é acessível aos usuários postgres/mysql)."
     fi
 
-    local portas fb_porta pg_porta my_porta
-    portas=$(portas_livres 3) || falhar "não há portas livres em 127.0.0.1 (20000-29999)."
-    read -r fb_porta pg_porta my_porta <<<"$portas"
+    local portas fb_porta pg_porta my_porta smtp_porta
+    portas=$(portas_livres 4) || falhar "não há portas livres em 127.0.0.1 (20000-29999)."
+    read -r fb_porta pg_porta my_porta smtp_porta <<<"$portas"
 
     local fb_senha pg_senha my_senha
     fb_senha=$(senha_aleatoria)
@@ -494,6 +520,7 @@ iniciar() {
     iniciar_firebird "$fb_porta" "$fb_senha"
     iniciar_postgresql "$pg_porta" "$pg_senha"
     iniciar_mariadb "$my_porta" "$my_senha"
+    iniciar_smtp "$smtp_porta"
 
     local ambiente=$DIR/ambiente.sh
     (umask 077 && cat >"$ambiente.tmp" <<EOF
@@ -514,6 +541,9 @@ export KARDO_TESTE_MY_PORTA=$my_porta
 export KARDO_TESTE_MY_USUARIO=$MY_USUARIO
 export KARDO_TESTE_MY_SENHA=$my_senha
 export KARDO_TESTE_MY_BANCO=$MY_BANCO
+export KARDO_TESTE_SMTP_HOST=127.0.0.1
+export KARDO_TESTE_SMTP_PORTA=$smtp_porta
+export KARDO_TESTE_SMTP_PASTA=$(printf '%q' "$DIR/smtp/mensagens")
 EOF
     )
     # Under sudo, the invoking user runs the tests and must read the file.

@@ -29,6 +29,18 @@ public:
     // ordered by RAZAO_SOCIAL.
     TRecordSet cdsEmissores;
 
+    // Code lists several screens share, loaded by the registers layer
+    // (TCodigosFiscais::doCarregaCodigosFiscais / doFiltraCidade).
+    TRecordSet cdsUnidade;           // TB_UNIDADE ordered by UNIDADE (unit of sale)
+    TRecordSet cdsUnidadeTributavel; // the same rows, for the taxable unit
+    TRecordSet cdsOrigem;            // ID_ORIGEM, ROTULO ("code - description")
+    TRecordSet cdsPis;               // ID_CSTPIS, ROTULO
+    TRecordSet cdsCofins;            // ID_CSTCOFINS, ROTULO
+    TRecordSet cdsIpi;               // ID_CSTIPI, ROTULO
+    TRecordSet cdsCfop;              // TB_CFOP ordered by CFOP
+    TRecordSet cdsCstCsosn;          // ID_CST, ROTULO, SIMPLES_NACIONAL of the current issuer's regime
+    TRecordSet cdsCidade;            // COD_IBGE, ID_UF, DESCRICAO ("city - UF")
+
     // Reloads cdsEmissores (issuers of every status).
     void doCarregaEmissores();
     // Positions cdsEmissores on fIdEmpresaEmissora. Does nothing when the list
