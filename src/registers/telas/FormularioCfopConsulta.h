@@ -1,0 +1,16 @@
+#pragma once
+
+#include "FormularioPadraoConsulta.h"
+
+// "CADASTRO - CFOP": the consult screen of TB_CFOP.
+class TfrmCfopConsulta final : public TfrmPadraoConsulta {
+    Q_OBJECT
+public:
+    explicit TfrmCfopConsulta(TDependenciasConsulta aDependencias, QWidget* aParent = nullptr);
+
+protected:
+    void doConsultar(const QString& aTermo, TRecordSet& aCDS) override;
+    void doExcluirRegistro(TRecordSet& aCDS) override;
+    TfrmPadraoCadastro* doCriarCadastro() override;
+    void cdsRegistroNewRecord() override;
+};

@@ -1,0 +1,23 @@
+#include "FormularioMensagemRodapeCadastro.h"
+
+#include "tabelas/TabelaMensagemAdicional.h"
+
+#include <QPlainTextEdit>
+
+TfrmMensagemRodapeCadastro::TfrmMensagemRodapeCadastro(TRecordSet& aRegistro,
+                                                       std::shared_ptr<iDialogos> aDialogos, QWidget* aParent)
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent) {
+    setObjectName(QStringLiteral("frmMensagemRodapeCadastro"));
+    DefinirTitulo(QStringLiteral("MENSAGEM RODAPÉ NF-E"));
+    DefinirGravacao({QString(TB_MENSAGEM_ADICIONAL::Tabela),
+                     QString(TB_MENSAGEM_ADICIONAL::ID_MENSAGEM),
+                     TChaveNova::MaiorMaisUm,
+                     {QString(TB_MENSAGEM_ADICIONAL::DESCRICAO)}});
+    auto* memDescricao = doAdicionarMemo(QStringLiteral("Mensagem"), QStringLiteral("memDescricao"),
+                                         QString(TB_MENSAGEM_ADICIONAL::DESCRICAO), 0, 0);
+    memDescricao->setMinimumWidth(560);
+    doAdicionarMarca(QStringLiteral("Mensagem Padrão ?"), QStringLiteral("chkMensagemPadrao"),
+                     QString(TB_MENSAGEM_ADICIONAL::MENSAGEM_PADRAO), 1, 0);
+    doAdicionarValidacao([memDescricao] { return memDescricao->toPlainText().trimmed().isEmpty(); },
+                         QStringLiteral("Informe a MENSAGEM !"));
+}

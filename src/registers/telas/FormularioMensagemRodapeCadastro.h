@@ -1,0 +1,12 @@
+#pragma once
+
+#include "FormularioPadraoCadastro.h"
+
+// "MENSAGEM RODAPÉ NF-E": the register screen of TB_MENSAGEM_ADICIONAL, editing the current
+// row of its consult screen's record set.
+class TfrmMensagemRodapeCadastro final : public TfrmPadraoCadastro {
+    Q_OBJECT
+public:
+    TfrmMensagemRodapeCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
+                               QWidget* aParent = nullptr);
+};

@@ -1,0 +1,20 @@
+#include "FormularioNaturezaOperacaoCadastro.h"
+
+#include "tabelas/TabelaNatOperacao.h"
+
+#include <QLineEdit>
+
+TfrmNaturezaOperacaoCadastro::TfrmNaturezaOperacaoCadastro(TRecordSet& aRegistro,
+                                                           std::shared_ptr<iDialogos> aDialogos,
+                                                           QWidget* aParent)
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent) {
+    setObjectName(QStringLiteral("frmNaturezaOperacaoCadastro"));
+    DefinirTitulo(QStringLiteral("NATUREZA DA OPERAÇÃO"));
+    DefinirGravacao(
+        {QString(TB_NATOPERACAO::Tabela), QString(TB_NATOPERACAO::ID_NATOPERACAO), TChaveNova::MaiorMaisUm});
+    auto* edtDescricao = doAdicionarTexto(QStringLiteral("Descrição"), QStringLiteral("edtDescricao"),
+                                          QString(TB_NATOPERACAO::DESCRICAO), 0, 0);
+    edtDescricao->setMinimumWidth(520);
+    doAdicionarValidacao([edtDescricao] { return edtDescricao->text().trimmed().isEmpty(); },
+                         QStringLiteral("Informe a DESCRIÇÃO !"));
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "FormularioPadraoConsulta.h"
+
+// "CADASTRO - NATUREZA DA OPERAÇÃO": the consult screen of TB_NATOPERACAO.
+class TfrmNaturezaOperacaoConsulta final : public TfrmPadraoConsulta {
+    Q_OBJECT
+public:
+    explicit TfrmNaturezaOperacaoConsulta(TDependenciasConsulta aDependencias, QWidget* aParent = nullptr);
+
+protected:
+    void doConsultar(const QString& aTermo, TRecordSet& aCDS) override;
+    void doExcluirRegistro(TRecordSet& aCDS) override;
+    TfrmPadraoCadastro* doCriarCadastro() override;
+};

@@ -1,0 +1,26 @@
+#include "FormularioUnidadeMedidaCadastro.h"
+
+#include "tabelas/TabelaUnidade.h"
+
+#include <QLineEdit>
+
+TfrmUnidadeMedidaCadastro::TfrmUnidadeMedidaCadastro(TRecordSet& aRegistro,
+                                                     std::shared_ptr<iDialogos> aDialogos, QWidget* aParent)
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent) {
+    setObjectName(QStringLiteral("frmUnidadeMedidaCadastro"));
+    DefinirTitulo(QStringLiteral("UNIDADE DE MEDIDA"));
+    DefinirGravacao({QString(TB_UNIDADE::Tabela), QString(TB_UNIDADE::ID_UNIDADE), TChaveNova::Digitada});
+    auto* edtSigla = doAdicionarTexto(QStringLiteral("Sigla"), QStringLiteral("edtSigla"),
+                                      QString(TB_UNIDADE::ID_UNIDADE), 0, 0);
+    // The abbreviation is the key: it is typed once, for a new row.
+    edtSigla->setReadOnly(aRegistro.Estado() == TEstadoRecordSet::Edicao);
+    auto* edtDescricao = doAdicionarTexto(QStringLiteral("Descrição"), QStringLiteral("edtDescricao"),
+                                          QString(TB_UNIDADE::UNIDADE), 0, 1, 3);
+    edtDescricao->setMinimumWidth(400);
+    doAdicionarValidacao([edtSigla] { return edtSigla->text().trimmed().isEmpty(); },
+                         QStringLiteral("Informe a SIGLA !"));
+    doAdicionarValidacao([edtSigla] { return edtSigla->text().trimmed().size() > 6; },
+                         QStringLiteral("SIGLA deve possuir no máximo 6 letras !"));
+    doAdicionarValidacao([edtDescricao] { return edtDescricao->text().trimmed().isEmpty(); },
+                         QStringLiteral("Informe a Descrição da UNIDADE DE MEDIDA !"));
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "FormularioPadraoConsulta.h"
+
+// "CADASTRO - UNIDADE DE MEDIDA": the consult screen of TB_UNIDADE.
+class TfrmUnidadeMedidaConsulta final : public TfrmPadraoConsulta {
+    Q_OBJECT
+public:
+    explicit TfrmUnidadeMedidaConsulta(TDependenciasConsulta aDependencias, QWidget* aParent = nullptr);
+
+protected:
+    void doConsultar(const QString& aTermo, TRecordSet& aCDS) override;
+    void doExcluirRegistro(TRecordSet& aCDS) override;
+    TfrmPadraoCadastro* doCriarCadastro() override;
+};

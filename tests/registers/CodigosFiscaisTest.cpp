@@ -1,0 +1,355 @@
+#include "CodigosFiscais.h"
+#include "BancosTeste.h"
+#include "DataModuleDados.h"
+#include "DialogosFake.h"
+#include "FormularioCfopConsulta.h"
+#include "FormularioMensagemRodapeConsulta.h"
+#include "FormularioNaturezaOperacaoConsulta.h"
+#include "FormularioPadraoCadastro.h"
+#include "FormularioUnidadeMedidaConsulta.h"
+#include "MensagemErro.h"
+#include "ServiceCfop.h"
+#include "ServiceCriacaoBanco.h"
+#include "ServiceGeral.h"
+#include "ServiceUnidadeMedida.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString doPastaCapturas() {
+    const QString env = qEnvironmentVariable("KARDO_SCREENSHOTS");
+    const QString pasta =
+        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots") : env;
+    QDir().mkpath(pasta);
+    return QDir(pasta).absolutePath();
+}
+
+// A database of its own with every table and the delivered rows, made the
+// services' shared connection.
+class CodigosFiscais : public TTesteBancoReal {
+protected:
+    void SetUp() override {
+        fBanco = std::make_unique<TBancoDescartavel>(GetParam(), fPasta);
+        if (!fBanco->Disponivel()) {
+            doServidorAusente(GetParam());
+            return;
+        }
+        TServiceCriacaoBanco::doCriarBanco();
+        fDados = TdmDados::New();
+        TdmDados::Definir(fDados);
+        fDialogos = std::make_shared<TDialogosFake>();
+    }
+
+    void TearDown() override {
+        fDados.reset();
+        TdmDados::Definir(nullptr);
+    }
+
+    TDependenciasConsulta dependencias() {
+        return {fDialogos, [this](const QString& aForm) { fRemovidos.append(aForm); }};
+    }
+
+    // Runs aAcao on the modal register screen the next click opens, then
+    // closes it if it is still open.
+    static void noCadastro(const std::function<void(TfrmPadraoCadastro&)>& aAcao) {
+        QTimer::singleShot(0, [aAcao] {
+            auto* cadastro = qobject_cast<TfrmPadraoCadastro*>(QApplication::activeModalWidget());
+            ASSERT_NE(cadastro, nullptr);
+            aAcao(*cadastro);
+            if (cadastro->isVisible()) {
+                cadastro->reject();
+            }
+        });
+    }
+
+    static void clicar(QWidget& aTela, const char* aNome) {
+        auto* botao = aTela.findChild<QAbstractButton*>(QString::fromLatin1(aNome));
+        ASSERT_NE(botao, nullptr) << aNome;
+        QTest::mouseClick(botao, Qt::LeftButton);
+    }
+
+    // Clicks the row button aLegenda of row aLinha of the grid.
+    static void clicarLinha(TfrmPadraoConsulta& aTela, const QString& aLegenda, int aLinha) {
+        QTableView* grade = aTela.Grade();
+        const QModelIndex indice = grade->model()->index(aLinha, aTela.Modelo().ColunaBotao(aLegenda));
+        grade->scrollTo(indice);
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(indice).center());
+    }
+
+    static QStringList coluna(TfrmPadraoConsulta& aTela, const QString& aCampo) {
+        QStringList valores;
+        const int c = aTela.Modelo().ColunaCampo(aCampo);
+        for (int i = 0; i < aTela.Modelo().rowCount(); ++i) {
+            valores.append(aTela.Modelo().data(aTela.Modelo().index(i, c)).toString());
+        }
+        return valores;
+    }
+
+    std::unique_ptr<TBancoDescartavel> fBanco;
+    std::shared_ptr<TdmDados> fDados;
+    std::shared_ptr<TDialogosFake> fDialogos;
+    QStringList fRemovidos;
+};
+
+TEST_P(CodigosFiscais, ServicosBuscamPorParametroEListasSeguemORegime) {
+    TRecordSet rs;
+    TServiceCfop::doConsultarCfop(QStringLiteral("5102"), rs);
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.FieldByName("CFOP").AsInteger(), 5102);
+    // Quotes and wildcards of the text are data, never SQL.
+    TServiceCfop::doConsultarCfop(QStringLiteral("D'OESTE' OR 1=1 --"), rs);
+    EXPECT_EQ(rs.RecordCount(), 0);
+    TServiceCfop::doConsultarCfop(QString(), rs);
+    EXPECT_EQ(rs.RecordCount(), 619);
+
+    // Units: the abbreviation by its first 3 characters, or the description.
+    TServiceUnidadeMedida::doConsultar(QStringLiteral("KGX"), rs);
+    EXPECT_EQ(rs.RecordCount(), 0);
+    TServiceUnidadeMedida::doConsultar(QStringLiteral("QUILO"), rs);
+    ASSERT_GE(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.FieldByName("ID_UNIDADE").AsString(), "KG");
+    TServiceUnidadeMedida::doExcluir(QStringLiteral("KG"));
+    TServiceUnidadeMedida::doConsultar(QStringLiteral("QUILOGRAMA"), rs);
+    EXPECT_EQ(rs.RecordCount(), 0);
+
+    // CST/CSOSN: the "A" rows first, then those of the issuer's regime, by code.
+    TServiceGeral::doExecSQL("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ, CRT) VALUES ('EMPRESA', '1', 1)");
+    fDados->fIdEmpresaEmissora =
+        static_cast<int>(TServiceGeral::doMaiorValorCampoInteiro("TB_EMPRESA", "ID_EMPRESA"));
+    const auto codigos = [this] {
+        QStringList r;
+        TRecordSet& cst = fDados->cdsCstCsosn;
+        for (cst.First(); !cst.Eof(); cst.Next()) {
+            r.append(cst.FieldByName("ID_CST").AsString());
+        }
+        return r;
+    };
+    TCodigosFiscais::doCarregaCodigosFiscais(*fDados);
+    EXPECT_EQ(codigos().join(' '), "02 15 53 61 101 102 103 201 202 203 300 400 500 900");
+    fDados->cdsCstCsosn.First();
+    EXPECT_EQ(fDados->cdsCstCsosn.FieldByName("ROTULO").AsString(),
+              "02 - Tributação monofásica própria sobre combustíveis");
+    EXPECT_EQ(fDados->cdsUnidade.RecordCount(), fDados->cdsUnidadeTributavel.RecordCount());
+    EXPECT_EQ(fDados->cdsOrigem.RecordCount(), 9);
+    EXPECT_EQ(fDados->cdsCfop.RecordCount(), 619);
+    EXPECT_GT(fDados->cdsPis.RecordCount(), 0);
+    TServiceGeral::doExecSQL("UPDATE TB_EMPRESA SET CRT = 3");
+    TCodigosFiscais::doCarregaCodigosFiscais(*fDados);
+    EXPECT_EQ(codigos().join(' '), "02 15 53 61 00 10 20 30 40 41 50 51 60 70 90");
+
+    TCodigosFiscais::doFiltraCidade(*fDados, QStringLiteral("ro"));
+    EXPECT_EQ(fDados->cdsCidade.RecordCount(), 52);
+    EXPECT_EQ(fDados->cdsCidade.FieldByName("DESCRICAO").AsString(), "Alta Floresta D'Oeste - RO");
+    TCodigosFiscais::doFiltraCidade(*fDados, QString());
+    EXPECT_EQ(fDados->cdsCidade.RecordCount(), 5571);
+}
+
+TEST_P(CodigosFiscais, PesquisaACadaTeclaEmMaiusculas) {
+    TServiceGeral::doExecSQL("DELETE FROM TB_NATOPERACAO");
+    TServiceGeral::doExecSQL("INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (1, 'VENDA AB')");
+    TServiceGeral::doExecSQL("INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (2, 'COMPRA')");
+    TfrmNaturezaOperacaoConsulta tela(dependencias());
+    tela.resize(900, 500);
+    tela.show();
+    EXPECT_EQ(coluna(tela, "DESCRICAO"), QStringList({"COMPRA", "VENDA AB"}));
+    auto* edtPesquisa = tela.findChild<QLineEdit*>("edtPesquisa");
+    EXPECT_EQ(edtPesquisa->placeholderText(), "DIGITE A NATUREZA DA OPERAÇÃO");
+    QTest::keyClicks(edtPesquisa, "a");
+    EXPECT_EQ(coluna(tela, "DESCRICAO"), QStringList({"COMPRA", "VENDA AB"}));
+    QTest::keyClicks(edtPesquisa, "b");
+    EXPECT_EQ(edtPesquisa->text(), "AB");
+    EXPECT_EQ(coluna(tela, "DESCRICAO"), QStringList({"VENDA AB"}));
+    QTest::keyClicks(edtPesquisa, "x");
+    EXPECT_TRUE(tela.Modelo().IsVazio());
+    EXPECT_EQ(coluna(tela, "ID_NATOPERACAO"), QStringList({"Não existem registros"}));
+
+    // ATUALIZAR reads the database again; FECHAR asks the main window by name.
+    TServiceGeral::doExecSQL("INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (3, 'ABX')");
+    clicar(tela, "btnAtualizar");
+    EXPECT_EQ(coluna(tela, "DESCRICAO"), QStringList({"ABX"}));
+    clicar(tela, "btnFechar");
+    EXPECT_EQ(fRemovidos, QStringList({"frmNaturezaOperacaoConsulta"}));
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+}
+
+TEST_P(CodigosFiscais, PrimeiraNaturezaGanhaChave1EFecharSemGravarNaoMudaALista) {
+    TServiceGeral::doExecSQL("DELETE FROM TB_NATOPERACAO");
+    TfrmNaturezaOperacaoConsulta tela(dependencias());
+    tela.show();
+    ASSERT_TRUE(tela.Modelo().IsVazio());
+
+    // Typing and closing with the close picture leaves the list as it was.
+    noCadastro([](TfrmPadraoCadastro& aCadastro) {
+        EXPECT_EQ(aCadastro.windowTitle(), "NATUREZA DA OPERAÇÃO");
+        QTest::keyClicks(aCadastro.findChild<QLineEdit*>("edtDescricao"), "venda");
+        QTest::mouseClick(aCadastro.findChild<QToolButton*>("imgFechar"), Qt::LeftButton);
+    });
+    clicar(tela, "btnIncluir");
+    EXPECT_TRUE(tela.Modelo().IsVazio());
+    EXPECT_EQ(tela.cdsRegistro.Estado(), TEstadoRecordSet::Navegacao);
+    EXPECT_EQ(doContar("SELECT ID_NATOPERACAO FROM TB_NATOPERACAO"), 0);
+
+    // GRAVAR on an empty description: the message, twice, nothing written.
+    int resultado = -1;
+    noCadastro([this, &resultado](TfrmPadraoCadastro& aCadastro) {
+        QTest::mouseClick(aCadastro.findChild<QPushButton*>("btnGravar"), Qt::LeftButton);
+        QTest::mouseClick(aCadastro.findChild<QPushButton*>("btnGravar"), Qt::LeftButton);
+        ASSERT_EQ(fDialogos->Chamadas().size(), 2);
+        EXPECT_EQ(fDialogos->Chamadas()[1].Titulo, "ERRO");
+        EXPECT_EQ(fDialogos->Chamadas()[1].Mensagem, "Informe a DESCRIÇÃO !");
+        EXPECT_TRUE(aCadastro.isVisible());
+        QTest::keyClicks(aCadastro.findChild<QLineEdit*>("edtDescricao"), "venda");
+        QTest::mouseClick(aCadastro.findChild<QPushButton*>("btnGravar"), Qt::LeftButton);
+        resultado = aCadastro.result();
+    });
+    clicar(tela, "btnIncluir");
+    EXPECT_EQ(resultado, QDialog::Accepted);
+    EXPECT_EQ(doValor("SELECT ID_NATOPERACAO FROM TB_NATOPERACAO WHERE DESCRICAO = 'VENDA'"), "1");
+    EXPECT_EQ(coluna(tela, "DESCRICAO"), QStringList({"VENDA"}));
+    EXPECT_EQ(coluna(tela, "ID_NATOPERACAO"), QStringList({"1"}));
+}
+
+TEST_P(CodigosFiscais, ExcluirPerguntaUmaVezERemoveALinhaSemRecarregar) {
+    TfrmUnidadeMedidaConsulta tela(dependencias());
+    tela.resize(900, 500);
+    tela.show();
+    const int antes = tela.cdsRegistro.RecordCount();
+    ASSERT_GT(antes, 2);
+    const QString sigla = coluna(tela, "ID_UNIDADE").at(1);
+    // A row written behind the screen's back shows only after a reload.
+    TServiceGeral::doExecSQL("INSERT INTO TB_UNIDADE (ID_UNIDADE, UNIDADE) VALUES ('AAA', 'AAA')");
+
+    fDialogos->Responder(7);
+    clicarLinha(tela, TfrmPadraoConsulta::BotaoExcluir, 1);
+    EXPECT_EQ(tela.cdsRegistro.RecordCount(), antes);
+    fDialogos->Responder(6);
+    clicarLinha(tela, TfrmPadraoConsulta::BotaoExcluir, 1);
+    ASSERT_EQ(fDialogos->Chamadas().size(), 2);
+    EXPECT_EQ(fDialogos->Chamadas()[1].Tipo, tmQuestionDanger);
+    EXPECT_EQ(fDialogos->Chamadas()[1].Titulo, "CONFIRMAÇÃO");
+    EXPECT_EQ(fDialogos->Chamadas()[1].Mensagem, "Deseja Excluir esse Registro ?");
+    EXPECT_EQ(tela.cdsRegistro.RecordCount(), antes - 1);
+    EXPECT_FALSE(coluna(tela, "ID_UNIDADE").contains(sigla));
+    EXPECT_FALSE(coluna(tela, "ID_UNIDADE").contains("AAA"));
+    EXPECT_EQ(
+        doContar(QStringLiteral("SELECT ID_UNIDADE FROM TB_UNIDADE WHERE ID_UNIDADE = '%1'").arg(sigla)), 0);
+}
+
+TEST_P(CodigosFiscais, ValidacoesDeCfopEUnidade) {
+    struct TCaso {
+        QString cfop;
+        QString mensagem;
+    };
+    TfrmCfopConsulta cfops(dependencias());
+    cfops.show();
+    for (const TCaso& caso : {TCaso{"", "Informe o CFOP !"}, TCaso{"510", "CFOP deve possuir 4 dígitos !"},
+                              TCaso{"51021", "CFOP deve possuir 4 dígitos !"}}) {
+        fDialogos->Limpar();
+        noCadastro([&caso, this](TfrmPadraoCadastro& aCadastro) {
+            QTest::keyClicks(aCadastro.findChild<QLineEdit*>("edtCfop"), caso.cfop);
+            QTest::keyClicks(aCadastro.findChild<QLineEdit*>("edtDescricao"), "teste");
+            QTest::mouseClick(aCadastro.findChild<QPushButton*>("btnGravar"), Qt::LeftButton);
+            ASSERT_EQ(fDialogos->Chamadas().size(), 1) << caso.cfop.toStdString();
+            EXPECT_EQ(fDialogos->Chamadas()[0].Mensagem, caso.mensagem);
+        });
+        clicar(cfops, "btnIncluir");
+    }
+    EXPECT_EQ(doContar("SELECT CFOP FROM TB_CFOP"), 619);
+    // Four digits with the new-row defaults (saída, dentro do estado).
+    noCadastro([](TfrmPadraoCadastro& aCadastro) {
+        QTest::keyClicks(aCadastro.findChild<QLineEdit*>("edtCfop"), "5999");
+        QTest::keyClicks(aCadastro.findChild<QLineEdit*>("edtDescricao"), "teste");
+        QTest::mouseClick(aCadastro.findChild<QPushButton*>("btnGravar"), Qt::LeftButton);
+    });
+    clicar(cfops, "btnIncluir");
+    EXPECT_EQ(doValor("SELECT DESCRICAO FROM TB_CFOP WHERE CFOP = 5999 AND TIPO = 'S' AND OPERACAO = 'D'"),
+              "TESTE");
+
+    TfrmUnidadeMedidaConsulta unidades(dependencias());
+    unidades.show();
+    fDialogos->Limpar();
+    for (const char* sigla : {"abcdefg", "abcdef"}) {
+        noCadastro([sigla](TfrmPadraoCadastro& aCadastro) {
+            QTest::keyClicks(aCadastro.findChild<QLineEdit*>("edtSigla"), sigla);
+            QTest::keyClicks(aCadastro.findChild<QLineEdit*>("edtDescricao"), "teste");
+            QTest::mouseClick(aCadastro.findChild<QPushButton*>("btnGravar"), Qt::LeftButton);
+        });
+        clicar(unidades, "btnIncluir");
+    }
+    ASSERT_EQ(fDialogos->Chamadas().size(), 1);
+    EXPECT_EQ(fDialogos->Chamadas()[0].Mensagem, "SIGLA deve possuir no máximo 6 letras !");
+    EXPECT_EQ(doValor("SELECT UNIDADE FROM TB_UNIDADE WHERE ID_UNIDADE = 'ABCDEF'"), "TESTE");
+    EXPECT_TRUE(coluna(unidades, "ID_UNIDADE").contains("ABCDEF"));
+}
+
+TEST_P(CodigosFiscais, GravarSemAlteracaoNaoExecutaInstrucao) {
+    TServiceGeral::doExecSQL(
+        "INSERT INTO TB_MENSAGEM_ADICIONAL (ID_MENSAGEM, DESCRICAO, MENSAGEM_PADRAO) VALUES (1, 'OBS', 0)");
+    TfrmMensagemRodapeConsulta tela(dependencias());
+    tela.resize(900, 500);
+    tela.show();
+    ASSERT_EQ(coluna(tela, "DESCRICAO"), QStringList({"OBS"}));
+
+    int instrucoes = -1;
+    int resultado = -1;
+    noCadastro([&](TfrmPadraoCadastro& aCadastro) {
+        EXPECT_EQ(aCadastro.findChild<QPlainTextEdit*>("memDescricao")->toPlainText(), "OBS");
+        QTest::mouseClick(aCadastro.findChild<QPushButton*>("btnGravar"), Qt::LeftButton);
+        instrucoes = aCadastro.QuantidadeInstrucoes();
+        resultado = aCadastro.result();
+    });
+    clicarLinha(tela, TfrmPadraoConsulta::BotaoEditar, 0);
+    EXPECT_EQ(instrucoes, 0);
+    EXPECT_EQ(resultado, QDialog::Accepted);
+
+    // A change is written, the message upper-cased, the default flag with it.
+    noCadastro([&](TfrmPadraoCadastro& aCadastro) {
+        auto* memDescricao = aCadastro.findChild<QPlainTextEdit*>("memDescricao");
+        memDescricao->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memDescricao, " nova");
+        aCadastro.findChild<QCheckBox*>("chkMensagemPadrao")->click();
+        QTest::mouseClick(aCadastro.findChild<QPushButton*>("btnGravar"), Qt::LeftButton);
+        instrucoes = aCadastro.QuantidadeInstrucoes();
+    });
+    clicarLinha(tela, TfrmPadraoConsulta::BotaoEditar, 0);
+    EXPECT_EQ(instrucoes, 1);
+    EXPECT_EQ(doValor("SELECT MENSAGEM_PADRAO FROM TB_MENSAGEM_ADICIONAL WHERE ID_MENSAGEM = 1"), "1");
+    EXPECT_EQ(coluna(tela, "DESCRICAO"), QStringList({"OBS NOVA"}));
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+}
+
+TEST_P(CodigosFiscais, CapturasDeTela) {
+    if (GetParam().TipoBanco != TipoBanco::Firebird || GetParam().Servidor()) {
+        GTEST_SKIP() << "uma captura basta";
+    }
+    TfrmCfopConsulta tela(dependencias());
+    tela.resize(1100, 600);
+    tela.show();
+    QTest::keyClicks(tela.findChild<QLineEdit*>("edtPesquisa"), "venda");
+    EXPECT_TRUE(tela.grab().save(doPastaCapturas() + "/cfop-consulta.png"));
+    noCadastro([](TfrmPadraoCadastro& aCadastro) {
+        EXPECT_TRUE(aCadastro.grab().save(doPastaCapturas() + "/cfop-cadastro.png"));
+    });
+    clicarLinha(tela, TfrmPadraoConsulta::BotaoEditar, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bancos, CodigosFiscais, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);
+
+} // namespace
