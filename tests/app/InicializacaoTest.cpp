@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,19 @@ TEST(InicializacaoTest, AbreAJanelaPrincipalComOEmissorPadrao) {
     EXPECT_TRUE(principal->findChild<QWidget*>(QStringLiteral("pnlDashboard"))->isVisible());
     // 11 positions, 300 ms at the end of the splash, 400 ms before it closes.
     EXPECT_EQ(esperas.mid(esperas.size() - 2), (QList<int>{300, 400}));
+
+    // The code-table screens of this build open from the sub-menu and close by their own button.
+    auto* cfop = principal->findChild<QPushButton*>(QStringLiteral("btnSubMenuCfop"));
+    ASSERT_TRUE(cfop->isEnabled());
+    cfop->click();
+    auto* paginas = principal->findChild<QTabWidget*>(QStringLiteral("pgcContainer"));
+    ASSERT_EQ(paginas->count(), 2);
+    EXPECT_EQ(paginas->tabText(1), QStringLiteral("CFOP"));
+    EXPECT_TRUE(dialogos->Chamadas().isEmpty());
+    paginas->widget(1)->findChild<QPushButton*>(QStringLiteral("btnFechar"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(paginas->count(), 1);
+    EXPECT_TRUE(principal->ListaFormularios().empty());
     principal.reset();
 }
 

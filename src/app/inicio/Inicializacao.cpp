@@ -1,12 +1,17 @@
 #include "Inicializacao.h"
 
+#include "CertificadoEmissor.h"
 #include "ContextoAplicacao.h"
 #include "DataModuleDados.h"
 #include "DataModuleNFe.h"
 #include "DataModulePrincipal.h"
 #include "DialogWindowsAlert.h"
 #include "Erro.h"
+#include "FormularioCfopConsulta.h"
+#include "FormularioMensagemRodapeConsulta.h"
+#include "FormularioNaturezaOperacaoConsulta.h"
 #include "FormularioSplash.h"
+#include "FormularioUnidadeMedidaConsulta.h"
 #include "HelperSystem.h"
 #include "RecordSet.h"
 #include "SistemaFormularioAguarde.h"
@@ -110,5 +115,33 @@ std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
     if (fOpcoes.verificarDataInternet) {
         dep.dataInternetDiferente = [] { return THelperSystem::doDataInternetDiferente(); };
     }
-    return std::make_unique<TfrmPrincipal>(std::move(dep));
+    dep.vencimentoCertificadoA1 = [](TRecordSet& aEmissor) {
+        return TCertificadoEmissor::doDataValidade(aEmissor);
+    };
+    auto principal = std::make_unique<TfrmPrincipal>(std::move(dep));
+    doRegistrarTelas(*principal);
+    return principal;
+}
+
+namespace {
+
+// The consult screen of a menu entry, closed by the main window when its FECHAR is pressed.
+template <typename TForm> TfrmPrincipal::TFabricaFormulario doFabrica(std::shared_ptr<iDialogos> aDialogos) {
+    return [aDialogos](TfrmPrincipal& aPrincipal) -> QWidget* {
+        return new TForm(TDependenciasConsulta{
+            aDialogos, [&aPrincipal](const QString& aForm) { aPrincipal.doRemoveFormulario(aForm); }});
+    };
+}
+
+} // namespace
+
+void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
+    const std::shared_ptr<iDialogos>& dialogos = fOpcoes.dialogos;
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuCfop"), doFabrica<TfrmCfopConsulta>(dialogos));
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuNaturezaOperacao"),
+                                     doFabrica<TfrmNaturezaOperacaoConsulta>(dialogos));
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuMensagemRodape"),
+                                     doFabrica<TfrmMensagemRodapeConsulta>(dialogos));
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuUnidadeMedida"),
+                                     doFabrica<TfrmUnidadeMedidaConsulta>(dialogos));
 }

@@ -35,6 +35,9 @@ public:
     std::unique_ptr<Tdm> dm;
     std::unique_ptr<TdmNFe> dmNFe;
 
+    // Connects each menu entry whose screen is part of this build.
+    void doRegistrarTelas(TfrmPrincipal& aPrincipal);
+
 private:
     TOpcoes fOpcoes;
 };
