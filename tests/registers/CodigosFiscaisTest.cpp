@@ -345,6 +345,8 @@ TEST_P(CodigosFiscais, CapturasDeTela) {
     QTest::keyClicks(tela.findChild<QLineEdit*>("edtPesquisa"), "venda");
     EXPECT_TRUE(tela.grab().save(doPastaCapturas() + "/cfop-consulta.png"));
     noCadastro([](TfrmPadraoCadastro& aCadastro) {
+        // Editing an existing CFOP: its code (the key) cannot be changed.
+        EXPECT_TRUE(aCadastro.findChild<QLineEdit*>("edtCfop")->isReadOnly());
         EXPECT_TRUE(aCadastro.grab().save(doPastaCapturas() + "/cfop-cadastro.png"));
     });
     clicarLinha(tela, TfrmPadraoConsulta::BotaoEditar, 0);

@@ -8,6 +8,7 @@
 #include "DialogWindowsAlert.h"
 #include "Erro.h"
 #include "FormularioCfopConsulta.h"
+#include "FormularioEmissoresConsulta.h"
 #include "FormularioMensagemRodapeConsulta.h"
 #include "FormularioNaturezaOperacaoConsulta.h"
 #include "FormularioSplash.h"
@@ -137,6 +138,19 @@ template <typename TForm> TfrmPrincipal::TFabricaFormulario doFabrica(std::share
 
 void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
     const std::shared_ptr<iDialogos>& dialogos = fOpcoes.dialogos;
+    aPrincipal.doRegistrarFormulario(
+        QStringLiteral("btnMenuEmissores"), [dialogos](TfrmPrincipal& aJanela) -> QWidget* {
+            TDependenciasEmissores emissores;
+            // A saved, inactivated or deleted issuer shows at once in the top bar's list.
+            emissores.emissoresAlterados = [&aJanela] {
+                TdmDados::Atual().doCarregaEmissores();
+                aJanela.doAtualizarListaEmissores();
+            };
+            return new TfrmEmissoresConsulta(
+                TDependenciasConsulta{
+                    dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
+                std::move(emissores));
+        });
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuCfop"), doFabrica<TfrmCfopConsulta>(dialogos));
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuNaturezaOperacao"),
                                      doFabrica<TfrmNaturezaOperacaoConsulta>(dialogos));

@@ -286,9 +286,17 @@ void TfrmPadraoCadastro::doExecutar(const QString& aSql, const TListaParametros&
     TFactoryDataset::New()->Connection(TdmDados::Atual().fConexao).Sql(aSql).SetParams(aParametros).ExecSQL();
 }
 
+void TfrmPadraoCadastro::doMarcarEditorChave(QLineEdit* aEditor) {
+    fEditoresChave << aEditor;
+}
+
 void TfrmPadraoCadastro::showEvent(QShowEvent* aEvento) {
     if (!fCentralizado) {
         fCentralizado = true;
+        // The row is put in its state (new or edited) after the screen is created.
+        for (QLineEdit* editor : std::as_const(fEditoresChave)) {
+            editor->setReadOnly(fRegistro.Estado() == TEstadoRecordSet::Edicao);
+        }
         fVinculo->doCarregar();
         layout()->activate();
         resize(layout()->totalMinimumSize().expandedTo(sizeHint()).expandedTo(minimumSize()));

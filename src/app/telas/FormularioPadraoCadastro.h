@@ -97,6 +97,10 @@ public:
     // Any other editor or widget.
     void doAdicionarWidget(QWidget* aWidget, int aLinha, int aColuna, int aColunas = 1);
 
+    // An editor of a typed key: read-only when the screen edits an existing row
+    // (the key only identifies the row in the UPDATE, so a change would be lost).
+    void doMarcarEditorChave(QLineEdit* aEditor);
+
     // A check run by GRAVAR: aFalha true raises aMensagem.
     void doAdicionarValidacao(std::function<bool()> aFalha, const QString& aMensagem);
 
@@ -135,6 +139,7 @@ private:
     QLabel* doRotulo(const QString& aTexto, QWidget* aCampo);
 
     TRecordSet& fRegistro;
+    QList<QLineEdit*> fEditoresChave;
     std::shared_ptr<iDialogos> fDialogos;
     TVinculoRegistro* fVinculo = nullptr;
     TGravacao fGravacao;

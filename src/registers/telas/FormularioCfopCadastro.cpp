@@ -17,7 +17,7 @@ TfrmCfopCadastro::TfrmCfopCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialo
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtCfop));
     // The code is the key: it is typed once, for a new row.
     edtCfop->setMaximumWidth(140);
-    edtCfop->setReadOnly(aRegistro.Estado() == TEstadoRecordSet::Edicao);
+    doMarcarEditorChave(edtCfop);
     auto* edtDescricao = doAdicionarTexto(QStringLiteral("Descrição do CFOP"), QStringLiteral("edtDescricao"),
                                           QString(TB_CFOP::DESCRICAO), 1, 0, 3);
     edtDescricao->setMinimumWidth(560);

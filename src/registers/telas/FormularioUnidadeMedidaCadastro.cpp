@@ -13,7 +13,7 @@ TfrmUnidadeMedidaCadastro::TfrmUnidadeMedidaCadastro(TRecordSet& aRegistro,
     auto* edtSigla = doAdicionarTexto(QStringLiteral("Sigla"), QStringLiteral("edtSigla"),
                                       QString(TB_UNIDADE::ID_UNIDADE), 0, 0);
     // The abbreviation is the key: it is typed once, for a new row.
-    edtSigla->setReadOnly(aRegistro.Estado() == TEstadoRecordSet::Edicao);
+    doMarcarEditorChave(edtSigla);
     auto* edtDescricao = doAdicionarTexto(QStringLiteral("Descrição"), QStringLiteral("edtDescricao"),
                                           QString(TB_UNIDADE::UNIDADE), 0, 1, 3);
     edtDescricao->setMinimumWidth(400);

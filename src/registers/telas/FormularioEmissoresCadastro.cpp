@@ -1,0 +1,565 @@
+#include "FormularioEmissoresCadastro.h"
+
+#include "Certificado/DFeSSL.h"
+#include "CertificadoEmissor.h"
+#include "Erro.h"
+#include "HelperIni.h"
+#include "ServiceCrt.h"
+#include "ValidacaoEmissor.h"
+#include "tabelas/TabelaEmpresa.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QValidator>
+
+namespace {
+
+const QString kA1 = QStringLiteral("A1");
+const QString kA3 = QStringLiteral("A3");
+const QString kParametros = QStringLiteral("PARAMETROS");
+
+// E-mail addresses and server names are kept in lower case as typed.
+class TValidadorMinusculas final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& aTexto, int& /*aPosicao*/) const override {
+        aTexto = aTexto.toLower();
+        return Acceptable;
+    }
+};
+
+QString nomeCampo(QLatin1StringView aCampo) {
+    return QString(aCampo);
+}
+
+QGridLayout* doNovaGrade(QWidget* aPai) {
+    auto* grade = new QGridLayout(aPai);
+    grade->setContentsMargins(12, 10, 12, 10);
+    grade->setHorizontalSpacing(14);
+    grade->setVerticalSpacing(4);
+    return grade;
+}
+
+QSpinBox* doInteiro(const QString& aNome, int aMaximo, QWidget* aPai) {
+    auto* editor = new QSpinBox(aPai);
+    editor->setObjectName(aNome);
+    editor->setRange(0, aMaximo);
+    editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    return editor;
+}
+
+} // namespace
+
+TfrmEmissoresCadastro::TfrmEmissoresCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
+                                             TDependenciasCadastroEmissor aDependencias, QWidget* aParent)
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent), fDep(std::move(aDependencias)) {
+    setObjectName(QStringLiteral("frmEmissoresCadastro"));
+    DefinirTitulo(QStringLiteral("EMISSORES"));
+    setMinimumWidth(860);
+
+    pgcEmissor = new QTabWidget();
+    pgcEmissor->setObjectName(QStringLiteral("pgcEmissor"));
+    doAdicionarWidget(pgcEmissor, 0, 0, 4);
+    lblStatus = new QLabel();
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setStyleSheet(QStringLiteral("color: #2b4a6f; font-weight: bold;"));
+    doAdicionarWidget(lblStatus, 1, 0, 4);
+
+    doMontarCadastro();
+    doMontarConfiguracoes();
+    doMontarEmail();
+
+    // The issuer's save has its own rules (secrets, list indexes, the key
+    // left to the database), so GRAVAR runs it instead of the generic save.
+    disconnect(btnGravar, &QPushButton::clicked, this, &TfrmPadraoCadastro::sSpeedButton1Click);
+    connect(btnGravar, &QPushButton::clicked, this, &TfrmEmissoresCadastro::doGravarEmissor);
+}
+
+TfrmEmissoresCadastro::~TfrmEmissoresCadastro() = default;
+
+void TfrmEmissoresCadastro::doCampo(QGridLayout* aGrade, const QString& aRotulo, QWidget* aCampo,
+                                    QWidget* aControle, int aLinha, int aColuna, int aColunas) {
+    auto* rotulo = new QLabel(aRotulo);
+    rotulo->setBuddy(aCampo);
+    aGrade->addWidget(rotulo, aLinha * 2, aColuna, 1, aColunas);
+    aGrade->addWidget(aControle, aLinha * 2 + 1, aColuna, 1, aColunas);
+}
+
+QLineEdit* TfrmEmissoresCadastro::doEditor(const QString& aNome, const QString& aCampo, TCaixa aCaixa) {
+    auto* editor = new QLineEdit();
+    editor->setObjectName(aNome);
+    TVinculoRegistro::TOpcoes opcoes;
+    opcoes.Maiusculas = aCaixa == TCaixa::Maiusculas;
+    Vinculo().doVincular(editor, aCampo, opcoes);
+    if (aCaixa == TCaixa::Minusculas) {
+        editor->setValidator(new TValidadorMinusculas(editor));
+    }
+    return editor;
+}
+
+QLineEdit* TfrmEmissoresCadastro::doTexto(QGridLayout* aGrade, const QString& aRotulo, const QString& aNome,
+                                          const QString& aCampo, int aLinha, int aColuna, int aColunas,
+                                          TCaixa aCaixa) {
+    QLineEdit* editor = doEditor(aNome, aCampo, aCaixa);
+    doCampo(aGrade, aRotulo, editor, editor, aLinha, aColuna, aColunas);
+    return editor;
+}
+
+QToolButton* TfrmEmissoresCadastro::doBotaoAoLado(QGridLayout* aGrade, const QString& aRotulo,
+                                                  QLineEdit* aEditor, const QString& aNomeBotao, int aLinha,
+                                                  int aColuna, int aColunas) {
+    auto* conjunto = new QWidget();
+    auto* linha = new QHBoxLayout(conjunto);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(2);
+    auto* botao = new QToolButton(conjunto);
+    botao->setObjectName(aNomeBotao);
+    botao->setText(QStringLiteral("..."));
+    linha->addWidget(aEditor, 1);
+    linha->addWidget(botao);
+    doCampo(aGrade, aRotulo, aEditor, conjunto, aLinha, aColuna, aColunas);
+    return botao;
+}
+
+void TfrmEmissoresCadastro::doMontarCadastro() {
+    auto* aba = new QWidget();
+    aba->setObjectName(QStringLiteral("tabCadastro"));
+    QGridLayout* g = doNovaGrade(aba);
+
+    auto* edtRazaoSocial = doTexto(g, QStringLiteral("Razão Social"), QStringLiteral("edtRazaoSocial"),
+                                   nomeCampo(TB_EMPRESA::RAZAO_SOCIAL), 0, 0, 2);
+    edtRazaoSocial->setMinimumWidth(360);
+    doTexto(g, QStringLiteral("Nome Fantasia"), QStringLiteral("edtNomeFantasia"),
+            nomeCampo(TB_EMPRESA::NOME_FANTASIA), 0, 2, 2);
+
+    // Room for a CNPJ typed with its punctuation: only the digits are counted.
+    QLineEdit* edtCnpj = doEditor(QStringLiteral("edtCnpj"), nomeCampo(TB_EMPRESA::CNPJ));
+    edtCnpj->setMaxLength(18);
+    QToolButton* btnConsultaCnpj =
+        doBotaoAoLado(g, QStringLiteral("CNPJ"), edtCnpj, QStringLiteral("btnConsultaCnpj"), 1, 0);
+    btnConsultaCnpj->setEnabled(false);
+    btnConsultaCnpj->setToolTip(TextoEmBreve);
+    doTexto(g, QStringLiteral("Inscrição Estadual"), QStringLiteral("edtIE"), nomeCampo(TB_EMPRESA::IE), 1,
+            1);
+
+    cmbCrt = new QComboBox();
+    cmbCrt->setObjectName(QStringLiteral("cmbCrt"));
+    TRecordSet crt;
+    TServiceCrt::doCarregaCrt(crt);
+    for (crt.First(); !crt.Eof(); crt.Next()) {
+        cmbCrt->addItem(
+            QStringLiteral("%1 - %2").arg(crt.FieldByName(QStringLiteral("ID_CRT")).AsString(),
+                                          crt.FieldByName(QStringLiteral("DESCRICAO")).AsString()),
+            crt.FieldByName(QStringLiteral("ID_CRT")).AsInteger());
+    }
+    Vinculo().doVincular(cmbCrt, nomeCampo(TB_EMPRESA::CRT));
+    doCampo(g, QStringLiteral("CRT ( Código do Regime Tributário )"), cmbCrt, cmbCrt, 1, 2, 2);
+
+    QLineEdit* edtCep = doEditor(QStringLiteral("edtCep"), nomeCampo(TB_EMPRESA::CEP));
+    edtCep->setMaxLength(8);
+    edtCep->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtCep));
+    QToolButton* btnConsultaCep =
+        doBotaoAoLado(g, QStringLiteral("CEP"), edtCep, QStringLiteral("btnConsultaCep"), 2, 0);
+    btnConsultaCep->setEnabled(false);
+    btnConsultaCep->setToolTip(TextoEmBreve);
+    doTexto(g, QStringLiteral("Rua"), QStringLiteral("edtRua"), nomeCampo(TB_EMPRESA::ENDERECO), 2, 1, 2);
+    doTexto(g, QStringLiteral("Número"), QStringLiteral("edtNumero"), nomeCampo(TB_EMPRESA::NUMERO), 2, 3);
+
+    doTexto(g, QStringLiteral("Complemento"), QStringLiteral("edtComplemento"),
+            nomeCampo(TB_EMPRESA::COMPLEMENTO), 3, 0);
+    doTexto(g, QStringLiteral("Bairro"), QStringLiteral("edtBairro"), nomeCampo(TB_EMPRESA::BAIRRO), 3, 1);
+    doTexto(g, QStringLiteral("Cidade"), QStringLiteral("edtCidade"), nomeCampo(TB_EMPRESA::DESC_CIDADE), 3,
+            2);
+    auto* edtUf = doTexto(g, QStringLiteral("UF"), QStringLiteral("edtUf"), nomeCampo(TB_EMPRESA::UF), 3, 3);
+    edtUf->setMaxLength(2);
+
+    auto* edtCodIbge = doTexto(g, QStringLiteral("Cód. IBGE"), QStringLiteral("edtCodIbge"),
+                               nomeCampo(TB_EMPRESA::CIDADE), 4, 0);
+    edtCodIbge->setMaxLength(7);
+    edtCodIbge->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtCodIbge));
+    doTexto(g, QStringLiteral("Fone 1"), QStringLiteral("edtFone"), nomeCampo(TB_EMPRESA::FONE), 4, 1);
+    doTexto(g, QStringLiteral("E-mail"), QStringLiteral("edtEmail"), nomeCampo(TB_EMPRESA::EMAIL), 4, 2, 2,
+            TCaixa::Minusculas);
+
+    doTexto(g, QStringLiteral("CNPJs Autorizados para Download ( separar com \",\" )"),
+            QStringLiteral("edtCnpjsAutorizados"), nomeCampo(TB_EMPRESA::FONE2), 5, 0, 2);
+    auto* edtAliquotaSN = new QDoubleSpinBox();
+    edtAliquotaSN->setObjectName(QStringLiteral("edtAliquotaSN"));
+    edtAliquotaSN->setDecimals(2);
+    edtAliquotaSN->setRange(0, 100);
+    edtAliquotaSN->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    Vinculo().doVincular(edtAliquotaSN, nomeCampo(TB_EMPRESA::ALIQUOTA_SN));
+    doCampo(g, QStringLiteral("% Crédito SN"), edtAliquotaSN, edtAliquotaSN, 5, 2);
+    auto* chkEmissorPadrao = new QCheckBox(QStringLiteral("Emissor Padrão ?"));
+    chkEmissorPadrao->setObjectName(QStringLiteral("chkEmissorPadrao"));
+    Vinculo().doVincular(chkEmissorPadrao, nomeCampo(TB_EMPRESA::EMISSOR_PADRAO));
+    g->addWidget(chkEmissorPadrao, 11, 3);
+    g->setRowStretch(12, 1);
+
+    pgcEmissor->addTab(aba, QStringLiteral("Cadastro"));
+}
+
+void TfrmEmissoresCadastro::doMontarConfiguracoes() {
+    auto* aba = new QWidget();
+    aba->setObjectName(QStringLiteral("tabConfiguracoesNFe"));
+    QGridLayout* g = doNovaGrade(aba);
+
+    struct TInteiro {
+        const char* Rotulo;
+        const char* Nome;
+        QLatin1StringView Campo;
+        int Maximo;
+    };
+    const auto inteiros = [this](QGridLayout* aGrade, int aLinha, std::initializer_list<TInteiro> aCampos) {
+        int coluna = 0;
+        for (const TInteiro& c : aCampos) {
+            QSpinBox* editor = doInteiro(QString::fromLatin1(c.Nome), c.Maximo, nullptr);
+            Vinculo().doVincular(editor, nomeCampo(c.Campo));
+            doCampo(aGrade, QString::fromUtf8(c.Rotulo), editor, editor, aLinha, coluna++);
+        }
+    };
+    inteiros(g, 0,
+             {{"Série", "edtSerie", TB_EMPRESA::SERIE, 999},
+              {"Nº NF-e Inicial", "edtNumeroNota", TB_EMPRESA::NUMERO_NOTA, 999999999},
+              {"Nº Série Inicial", "edtSerieInicial", TB_EMPRESA::SERIE_INICIAL, 999}});
+
+    const auto lista = [this, g](const QString& aRotulo, const QString& aNome, const QStringList& aItens,
+                                 int aLinha, int aColuna) {
+        auto* cmb = new QComboBox();
+        cmb->setObjectName(aNome);
+        cmb->addItems(aItens);
+        doCampo(g, aRotulo, cmb, cmb, aLinha, aColuna);
+        return cmb;
+    };
+    cmbVersaoNFe = lista(QStringLiteral("Versão NF-e"), QStringLiteral("cmbVersaoNFe"),
+                         TValidacaoEmissor::ListaVersaoNFe(), 0, 3);
+    cmbSSLLib =
+        lista(QStringLiteral("SSLLib"), QStringLiteral("cmbSSLLib"), TValidacaoEmissor::ListaSSLLib(), 1, 0);
+    cmbSSLType = lista(QStringLiteral("SSLType"), QStringLiteral("cmbSSLType"),
+                       TValidacaoEmissor::ListaSSLType(), 1, 1);
+
+    // Certificate.
+    auto* grpCertificado = new QGroupBox(QStringLiteral("Certificado Digital"));
+    grpCertificado->setObjectName(QStringLiteral("grpCertificado"));
+    QGridLayout* gc = doNovaGrade(grpCertificado);
+    auto* tipos = new QWidget();
+    auto* linhaTipos = new QHBoxLayout(tipos);
+    linhaTipos->setContentsMargins(0, 0, 0, 0);
+    auto* rbA1 = new QRadioButton(kA1, tipos);
+    rbA1->setObjectName(QStringLiteral("rbA1"));
+    auto* rbA3 = new QRadioButton(kA3, tipos);
+    rbA3->setObjectName(QStringLiteral("rbA3"));
+    linhaTipos->addWidget(rbA1);
+    linhaTipos->addWidget(rbA3);
+    Vinculo().doVincularOpcoes({rbA1, rbA3}, {kA1, kA3}, nomeCampo(TB_EMPRESA::TIPO_CERTIFICADO));
+    doCampo(gc, QStringLiteral("Tipo"), rbA1, tipos, 0, 0);
+    edtCertificadoNumero = doEditor(QStringLiteral("edtCertificadoNumero"),
+                                    nomeCampo(TB_EMPRESA::CERTIFICADO_NUMERO), TCaixa::Livre);
+    edtCertificadoNumero->setMinimumWidth(300);
+    QToolButton* btnCarregarCertificado =
+        doBotaoAoLado(gc, QStringLiteral("Carregar Certificado"), edtCertificadoNumero,
+                      QStringLiteral("btnCarregarCertificado"), 0, 1);
+    btnCarregarCertificado->setToolTip(QStringLiteral("Carregar Certificado"));
+    edtCertificadoSenha = doTexto(gc, QStringLiteral("Senha"), QStringLiteral("edtCertificadoSenha"),
+                                  nomeCampo(TB_EMPRESA::CERTIFICADO_SENHA), 0, 2, 1, TCaixa::Livre);
+    edtCertificadoSenha->setEchoMode(QLineEdit::Password);
+    auto* btnTestarCertificado = new QPushButton(QStringLiteral("TESTAR CERTIFICADO"));
+    btnTestarCertificado->setObjectName(QStringLiteral("btnTestarCertificado"));
+    btnTestarCertificado->setAutoDefault(false);
+    gc->addWidget(btnTestarCertificado, 1, 3);
+    g->addWidget(grpCertificado, 4, 0, 1, 4);
+
+    // DANFE.
+    auto* grpDanfe = new QGroupBox(QStringLiteral("DANFE"));
+    grpDanfe->setObjectName(QStringLiteral("grpDanfe"));
+    QGridLayout* gd = doNovaGrade(grpDanfe);
+    edtLogomarca = doEditor(QStringLiteral("edtLogomarca"), nomeCampo(TB_EMPRESA::LOGOMARCA), TCaixa::Livre);
+    QToolButton* btnLogomarca = doBotaoAoLado(gd, QStringLiteral("Caminho da Logomarca"), edtLogomarca,
+                                              QStringLiteral("btnLogomarca"), 0, 0, 2);
+    btnLogomarca->setToolTip(QStringLiteral("Selecionar a Logomarca"));
+    auto* cmbOrientacao = new QComboBox();
+    cmbOrientacao->setObjectName(QStringLiteral("cmbOrientacao"));
+    cmbOrientacao->addItem(QStringLiteral("Retrato"), QStringLiteral("R"));
+    cmbOrientacao->addItem(QStringLiteral("Paisagem"), QStringLiteral("P"));
+    Vinculo().doVincular(cmbOrientacao, nomeCampo(TB_EMPRESA::DANFE_ORIENTACAO));
+    doCampo(gd, QStringLiteral("Orientação"), cmbOrientacao, cmbOrientacao, 0, 2);
+    auto* chkFormaPagamento = new QCheckBox(QStringLiteral("Exibe forma de pagamento no rodapé"));
+    chkFormaPagamento->setObjectName(QStringLiteral("chkExibeFormaPagamentoRodape"));
+    Vinculo().doVincular(chkFormaPagamento, nomeCampo(TB_EMPRESA::EXIBE_FORMA_PAGAMENTO_RODAPE));
+    gd->addWidget(chkFormaPagamento, 1, 3);
+    g->addWidget(grpDanfe, 5, 0, 1, 4);
+
+    // Web services.
+    auto* grpWebService = new QGroupBox(QStringLiteral("Web Service"));
+    grpWebService->setObjectName(QStringLiteral("grpWebService"));
+    QGridLayout* gw = doNovaGrade(grpWebService);
+    inteiros(
+        gw, 0,
+        {{"TimeOut Envio", "edtTimeout", TB_EMPRESA::TIMEOUT, 3600000},
+         {"Tempo 1º Consulta", "edtAguardaRetorno", TB_EMPRESA::AGUARDA_RETORNO, 3600000},
+         {"Nº de Tentativas", "edtNumeroTentativas", TB_EMPRESA::NUMERO_TENTATIVAS, 1000},
+         {"Interv. entre Tentativas", "edtIntervaloTentativas", TB_EMPRESA::INTERVALO_TENTATIVAS, 3600000}});
+    auto* cmbAmbiente = new QComboBox();
+    cmbAmbiente->setObjectName(QStringLiteral("cmbAmbiente"));
+    cmbAmbiente->addItem(QStringLiteral("Homologação"), QStringLiteral("H"));
+    cmbAmbiente->addItem(QStringLiteral("Produção"), QStringLiteral("P"));
+    Vinculo().doVincular(cmbAmbiente, nomeCampo(TB_EMPRESA::WS_TIPO_AMBIENTE));
+    doCampo(gw, QStringLiteral("Ambiente"), cmbAmbiente, cmbAmbiente, 0, 4);
+    g->addWidget(grpWebService, 6, 0, 1, 4);
+    g->setRowStretch(7, 1);
+
+    connect(btnCarregarCertificado, &QToolButton::clicked, this,
+            &TfrmEmissoresCadastro::btnCarregarCertificadoClick);
+    connect(btnTestarCertificado, &QPushButton::clicked, this,
+            &TfrmEmissoresCadastro::btnTestarCertificadoClick);
+    connect(btnLogomarca, &QToolButton::clicked, this, &TfrmEmissoresCadastro::btnLogomarcaClick);
+
+    pgcEmissor->addTab(aba, QStringLiteral("Configurações NF-e"));
+}
+
+void TfrmEmissoresCadastro::doMontarEmail() {
+    auto* aba = new QWidget();
+    aba->setObjectName(QStringLiteral("tabServidorEmail"));
+    QGridLayout* g = doNovaGrade(aba);
+
+    edtSmtpServidor = doTexto(g, QStringLiteral("Servidor SMTP"), QStringLiteral("edtSmtpServidor"),
+                              nomeCampo(TB_EMPRESA::SMTP_SERVIDOR), 0, 0, 2, TCaixa::Minusculas);
+    edtSmtpPorta = doTexto(g, QStringLiteral("Porta"), QStringLiteral("edtSmtpPorta"),
+                           nomeCampo(TB_EMPRESA::SMTP_PORTA), 0, 2, 1, TCaixa::Livre);
+    edtSmtpUsuario = doTexto(g, QStringLiteral("Usuário"), QStringLiteral("edtSmtpUsuario"),
+                             nomeCampo(TB_EMPRESA::SMTP_USUARIO), 1, 0, 2, TCaixa::Minusculas);
+    edtSmtpSenha = doTexto(g, QStringLiteral("Senha"), QStringLiteral("edtSmtpSenha"),
+                           nomeCampo(TB_EMPRESA::SMTP_SENHA), 1, 2, 1, TCaixa::Livre);
+    edtSmtpSenha->setEchoMode(QLineEdit::Password);
+
+    TVinculoRegistro::TOpcoes verdadeiroFalso;
+    verdadeiroFalso.ValorMarcado = QStringLiteral("T");
+    verdadeiroFalso.ValorDesmarcado = QStringLiteral("F");
+    chkSmtpSSL = new QCheckBox(QStringLiteral("Requer autenticação SSL"));
+    chkSmtpSSL->setObjectName(QStringLiteral("chkSmtpSSL"));
+    Vinculo().doVincular(chkSmtpSSL, nomeCampo(TB_EMPRESA::SMTP_SSL), verdadeiroFalso);
+    chkSmtpTLS = new QCheckBox(QStringLiteral("Requer autenticação TLS"));
+    chkSmtpTLS->setObjectName(QStringLiteral("chkSmtpTLS"));
+    Vinculo().doVincular(chkSmtpTLS, nomeCampo(TB_EMPRESA::SMTP_TLS), verdadeiroFalso);
+    g->addWidget(chkSmtpSSL, 5, 0);
+    g->addWidget(chkSmtpTLS, 5, 1);
+
+    doTexto(g, QStringLiteral("E-mail da Contador"), QStringLiteral("edtEmailContador"),
+            nomeCampo(TB_EMPRESA::EMAIL_CONTADOR), 3, 0, 2, TCaixa::Minusculas);
+    auto* chkEmailAutomatico =
+        new QCheckBox(QStringLiteral("Enviar nota para o cliente automaticamente após autorização"));
+    chkEmailAutomatico->setObjectName(QStringLiteral("chkEmailAutomatico"));
+    Vinculo().doVincular(chkEmailAutomatico, nomeCampo(TB_EMPRESA::EMAIL_AUTOMATICO));
+    g->addWidget(chkEmailAutomatico, 8, 0, 1, 3);
+
+    auto* grpTeste = new QGroupBox(QStringLiteral("Teste do Servidor"));
+    grpTeste->setObjectName(QStringLiteral("grpTesteEmail"));
+    QGridLayout* gt = doNovaGrade(grpTeste);
+    edtEmailTeste = new QLineEdit();
+    edtEmailTeste->setObjectName(QStringLiteral("edtEmailTeste"));
+    edtEmailTeste->setValidator(new TValidadorMinusculas(edtEmailTeste));
+    doCampo(gt, QStringLiteral("E-mail de teste"), edtEmailTeste, edtEmailTeste, 0, 0, 2);
+    auto* btnTestarEmail = new QPushButton(QStringLiteral("TESTAR SERVIDOR DE E-MAIL"));
+    btnTestarEmail->setObjectName(QStringLiteral("btnTestarEmail"));
+    btnTestarEmail->setAutoDefault(false);
+    gt->addWidget(btnTestarEmail, 1, 2);
+    btnAtualizarSmtp = new QPushButton(QStringLiteral("Atualizar Configurações de SMTP"));
+    btnAtualizarSmtp->setObjectName(QStringLiteral("btnAtualizarSmtp"));
+    btnAtualizarSmtp->setAutoDefault(false);
+    if (!fDep.consultarSmtp) {
+        btnAtualizarSmtp->setEnabled(false);
+        btnAtualizarSmtp->setToolTip(TextoEmBreve);
+    }
+    gt->addWidget(btnAtualizarSmtp, 1, 3);
+    g->addWidget(grpTeste, 9, 0, 2, 3);
+    g->setRowStretch(11, 1);
+
+    connect(btnTestarEmail, &QPushButton::clicked, this, &TfrmEmissoresCadastro::btnTestarEmailClick);
+    connect(btnAtualizarSmtp, &QPushButton::clicked, this, &TfrmEmissoresCadastro::btnAtualizarSmtpClick);
+
+    pgcEmissor->addTab(aba, QStringLiteral("Servidor de E-mail"));
+}
+
+void TfrmEmissoresCadastro::showEvent(QShowEvent* aEvento) {
+    if (!fAberto) {
+        fAberto = true;
+        // The consult screen appends or edits the row before showing the screen.
+        fNovo = Registro().Estado() == TEstadoRecordSet::Insercao;
+        pgcEmissor->setCurrentIndex(0);
+        doSelecionarListas();
+    }
+    TfrmPadraoCadastro::showEvent(aEvento);
+}
+
+void TfrmEmissoresCadastro::doSelecionarListas() {
+    const bool haLinha = !Registro().IsEmpty() || Registro().Estado() != TEstadoRecordSet::Navegacao;
+    const auto selecionar = [this, haLinha](QComboBox* aLista, QLatin1StringView aCampo) {
+        aLista->setCurrentIndex(0);
+        if (!haLinha) {
+            return;
+        }
+        const TCampo& campo = Registro().FieldByName(QString(aCampo));
+        const qlonglong indice = campo.AsInteger();
+        if (!campo.IsNulo() && indice >= 0 && indice < aLista->count()) {
+            aLista->setCurrentIndex(static_cast<int>(indice));
+        }
+    };
+    selecionar(cmbSSLLib, TB_EMPRESA::SSLLIB);
+    selecionar(cmbSSLType, TB_EMPRESA::SSLTYPE);
+    selecionar(cmbVersaoNFe, TB_EMPRESA::VERSAO_NFE);
+}
+
+void TfrmEmissoresCadastro::doStatus(const QString& aTexto) {
+    lblStatus->setText(aTexto);
+    lblStatus->repaint();
+}
+
+void TfrmEmissoresCadastro::doErro(const std::exception& aErro) {
+    Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(aErro));
+}
+
+TDFeSSL& TfrmEmissoresCadastro::SSL() {
+    if (!fSSL) {
+        fSSL = std::make_unique<TDFeSSL>();
+    }
+    return *fSSL;
+}
+
+void TfrmEmissoresCadastro::doGravarEmissor() {
+    bool gravou = false;
+    try {
+        const TValidacaoEmissor::TListas listas{cmbSSLLib->currentIndex(), cmbSSLType->currentIndex(),
+                                                cmbVersaoNFe->currentIndex()};
+        gravou = TValidacaoEmissor::doGravar(Registro(), listas, fNovo);
+    } catch (const std::exception& e) {
+        doErro(e);
+        return;
+    }
+    accept();
+    // The row is in the database: whatever follows must not make the
+    // operator save it again.
+    if (gravou && fDep.gravado) {
+        fDep.gravado();
+    }
+}
+
+void TfrmEmissoresCadastro::btnCarregarCertificadoClick() {
+    try {
+        if (Registro().Estado() == TEstadoRecordSet::Navegacao && !Registro().IsEmpty()) {
+            Registro().Edit();
+        }
+        const QString tipo = Registro().FieldByName(nomeCampo(TB_EMPRESA::TIPO_CERTIFICADO)).AsString();
+        if (tipo == kA1) {
+            const QString arquivo =
+                fDep.escolherArquivo
+                    ? fDep.escolherArquivo(this, QStringLiteral("Selecione o Certificado"),
+                                           QStringLiteral("Arquivos PFX (*.pfx);;Todos os Arquivos (*.*)"))
+                    : QFileDialog::getOpenFileName(
+                          this, QStringLiteral("Selecione o Certificado"), QString(),
+                          QStringLiteral("Arquivos PFX (*.pfx);;Todos os Arquivos (*.*)"));
+            if (arquivo.isEmpty()) {
+                return;
+            }
+            TCertificadoEmissor::doCarregarArquivoA1(Registro(), arquivo, SSL());
+        } else if (tipo == kA3) {
+            TfrmCertificadoDigital lista({Dialogos(), fDep.listarCertificados, fDep.hoje}, this);
+            if (lista.exec() != QDialog::Accepted || lista.NumeroSerieEscolhido().isEmpty()) {
+                return;
+            }
+            TCertificadoEmissor::doEscolherA3(Registro(), lista.NumeroSerieEscolhido());
+        } else {
+            TCertificadoEmissor::doVerificarTipo(tipo);
+        }
+        Vinculo().doCarregar();
+    } catch (const std::exception& e) {
+        doErro(e);
+    }
+}
+
+void TfrmEmissoresCadastro::btnTestarCertificadoClick() {
+    try {
+        const QString tipo = Registro().FieldByName(nomeCampo(TB_EMPRESA::TIPO_CERTIFICADO)).AsString();
+        const QByteArray pfx = Registro().FieldByName(nomeCampo(TB_EMPRESA::CERTIFICADO)).AsBytes();
+        const QString texto = TCertificadoEmissor::doTestarCertificado(
+            SSL(), tipo, edtCertificadoNumero->text(), edtCertificadoSenha->text(), pfx);
+        Dialogos()->doExibeDialogSuccess(QStringLiteral("INFORMAÇÕES DO CERTIFICADO"), texto);
+    } catch (const std::exception& e) {
+        doErro(e);
+    }
+}
+
+void TfrmEmissoresCadastro::btnLogomarcaClick() {
+    const QString titulo = QStringLiteral("Selecione a Logomarca");
+    const QString filtro =
+        QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp *.gif);;Todos os Arquivos (*.*)");
+    const QString arquivo = fDep.escolherArquivo
+                                ? fDep.escolherArquivo(this, titulo, filtro)
+                                : QFileDialog::getOpenFileName(this, titulo, QString(), filtro);
+    if (!arquivo.isEmpty()) {
+        edtLogomarca->setText(arquivo);
+    }
+}
+
+void TfrmEmissoresCadastro::btnTestarEmailClick() {
+    try {
+        TEmailTeste::TDados dados;
+        dados.Servidor = edtSmtpServidor->text();
+        dados.Porta = edtSmtpPorta->text();
+        dados.Usuario = edtSmtpUsuario->text();
+        dados.Senha = edtSmtpSenha->text();
+        dados.SSL = chkSmtpSSL->isChecked();
+        dados.TLS = chkSmtpTLS->isChecked();
+        dados.EmailTeste = edtEmailTeste->text();
+        TEmailTeste::doEnviar(
+            dados, [this](const QString& aTexto) { doStatus(aTexto); }, fDep.internet, fDep.enviador);
+        Dialogos()->doExibeDialogSuccess(TEmailTeste::TituloSucesso, TEmailTeste::MensagemSucesso);
+    } catch (const std::exception& e) {
+        doErro(e);
+    }
+}
+
+void TfrmEmissoresCadastro::btnAtualizarSmtpClick() {
+    if (!fDep.consultarSmtp) {
+        return;
+    }
+    try {
+        doStatus(QStringLiteral("Consultando dados ..."));
+        const TConfigSmtpEmissor smtp = fDep.consultarSmtp();
+        doStatus(QStringLiteral("Lendo dados ..."));
+        const bool ssl = smtp.Autenticacao == QLatin1String("SSL");
+        const bool tls = smtp.Autenticacao == QLatin1String("TLS");
+        edtSmtpServidor->setText(smtp.Servidor.toLower());
+        edtSmtpUsuario->setText(smtp.Usuario.toLower());
+        edtSmtpSenha->setText(smtp.Senha);
+        edtSmtpPorta->setText(smtp.Porta);
+        chkSmtpSSL->setChecked(ssl);
+        chkSmtpTLS->setChecked(tls);
+        const QString verdadeiro = QStringLiteral("T");
+        const QString falso = QStringLiteral("F");
+        THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_HOST"), edtSmtpServidor->text());
+        THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_PORTA"), smtp.Porta);
+        THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_USUARIO"), edtSmtpUsuario->text());
+        // Written protected by the settings helper.
+        THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_KEY"), smtp.Senha);
+        THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_TLS"), tls ? verdadeiro : falso);
+        THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_SSL"), ssl ? verdadeiro : falso);
+        doStatus({});
+    } catch (const std::exception& e) {
+        doStatus({});
+        doErro(e);
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "EmailTeste.h"
+#include "FormularioCertificadoDigital.h"
+#include "FormularioPadraoCadastro.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TDFeSSL;
+
+// Mail-server settings fetched from the provider web service.
+struct TConfigSmtpEmissor {
+    QString Servidor;
+    QString Usuario;
+    QString Senha;
+    QString Porta;
+    QString Autenticacao; // "SSL", "TLS" or other
+};
+
+// What the issuer register needs from outside, replaceable in tests.
+struct TDependenciasCadastroEmissor {
+    // A file dialog: the chosen path, empty when cancelled. aFiltro in Qt's
+    // form ("Arquivos PFX (*.pfx);;Todos os Arquivos (*.*)").
+    std::function<QString(QWidget* aPai, const QString& aTitulo, const QString& aFiltro)> escolherArquivo;
+    std::function<bool()> internet;                     // empty: the program's internet probe
+    TEmailTeste::TEnviador enviador;                    // empty: SMTP through libcurl
+    TfrmCertificadoDigital::TListar listarCertificados; // empty: the engine's token listing
+    std::function<QDate()> hoje;                        // empty: the application clock
+    // "Atualizar Configurações de SMTP"; empty: the provider lookup is not
+    // part of this build and the button stays disabled.
+    std::function<TConfigSmtpEmissor()> consultarSmtp;
+    // After a save that reached the database.
+    std::function<void()> gravado;
+};
+
+// "EMISSORES": the issuer register over the consult screen's current row,
+// in three tabs ("Cadastro", "Configurações NF-e", "Servidor de E-mail"),
+// with the certificate load and test, the logo choice and the mail test.
+// GRAVAR runs TValidacaoEmissor::doGravar (checks in order, list indexes,
+// secrets protected, INSERT without ID_EMPRESA or UPDATE of the changes).
+class TfrmEmissoresCadastro final : public TfrmPadraoCadastro {
+    Q_OBJECT
+public:
+    TfrmEmissoresCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
+                          TDependenciasCadastroEmissor aDependencias = {}, QWidget* aParent = nullptr);
+    ~TfrmEmissoresCadastro() override;
+
+    static inline const QString TextoEmBreve = QStringLiteral("Consulta disponível em uma próxima versão.");
+
+    void doGravarEmissor(); // GRAVAR
+    void btnCarregarCertificadoClick();
+    void btnTestarCertificadoClick();
+    void btnLogomarcaClick();
+    void btnTestarEmailClick();
+    void btnAtualizarSmtpClick();
+
+    QTabWidget* Abas() const { return pgcEmissor; }
+    QLabel* Status() const { return lblStatus; }
+
+protected:
+    void showEvent(QShowEvent* aEvento) override;
+
+private:
+    // A caption over a control, on a tab's grid (two grid rows per line).
+    void doCampo(QGridLayout* aGrade, const QString& aRotulo, QWidget* aCampo, QWidget* aControle, int aLinha,
+                 int aColuna, int aColunas = 1);
+    // A line edit bound to aCampo (upper or lower case as typed, or as is).
+    enum class TCaixa { Maiusculas, Minusculas, Livre };
+    QLineEdit* doEditor(const QString& aNome, const QString& aCampo, TCaixa aCaixa = TCaixa::Maiusculas);
+    QLineEdit* doTexto(QGridLayout* aGrade, const QString& aRotulo, const QString& aNome,
+                       const QString& aCampo, int aLinha, int aColuna, int aColunas = 1,
+                       TCaixa aCaixa = TCaixa::Maiusculas);
+    // A line edit with a small button at its right.
+    QToolButton* doBotaoAoLado(QGridLayout* aGrade, const QString& aRotulo, QLineEdit* aEditor,
+                               const QString& aNomeBotao, int aLinha, int aColuna, int aColunas = 1);
+    void doMontarCadastro();
+    void doMontarConfiguracoes();
+    void doMontarEmail();
+    void doSelecionarListas();
+    void doStatus(const QString& aTexto);
+    void doErro(const std::exception& aErro);
+    TDFeSSL& SSL();
+
+    TDependenciasCadastroEmissor fDep;
+    std::unique_ptr<TDFeSSL> fSSL;
+    bool fNovo = false;
+    bool fAberto = false;
+
+    QTabWidget* pgcEmissor = nullptr;
+    QLabel* lblStatus = nullptr;
+    QComboBox* cmbCrt = nullptr;
+    QComboBox* cmbSSLLib = nullptr;
+    QComboBox* cmbSSLType = nullptr;
+    QComboBox* cmbVersaoNFe = nullptr;
+    QLineEdit* edtCertificadoNumero = nullptr;
+    QLineEdit* edtCertificadoSenha = nullptr;
+    QLineEdit* edtLogomarca = nullptr;
+    QLineEdit* edtSmtpServidor = nullptr;
+    QLineEdit* edtSmtpPorta = nullptr;
+    QLineEdit* edtSmtpUsuario = nullptr;
+    QLineEdit* edtSmtpSenha = nullptr;
+    QLineEdit* edtEmailTeste = nullptr;
+    QCheckBox* chkSmtpSSL = nullptr;
+    QCheckBox* chkSmtpTLS = nullptr;
+    QPushButton* btnAtualizarSmtp = nullptr;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FormularioEmissoresCadastro.h"
+#include "FormularioPadraoConsulta.h"
+
+#include <functional>
+
+class QLabel;
+
+// What the issuer list needs besides the common consult dependencies.
+struct TDependenciasEmissores {
+    // After a save, inactivation or delete: the program's issuer list
+    // (TdmDados::doCarregaEmissores and the main window's selection list).
+    std::function<void()> emissoresAlterados;
+    // True when the issuer has invoices authorized, cancelled or denied, which
+    // forbid its delete. Empty: none (the invoice records are not part of
+    // this build yet).
+    std::function<bool(int aIdEmpresa)> possuiNfeProcessada;
+    // Handed to the register screen (file dialogs, mail sender, ...).
+    TDependenciasCadastroEmissor cadastro;
+};
+
+// "CADASTRO - EMISSORES": the issuer list, with the row buttons "Editar",
+// "Excluir" and "Inativar", inactive issuers on light red and the line
+// "ATIVOS: n | INATIVOS: m" under the grid.
+class TfrmEmissoresConsulta final : public TfrmPadraoConsulta {
+    Q_OBJECT
+public:
+    static inline const QString BotaoInativar = QStringLiteral("Inativar");
+    static inline const QColor CorInativo{255, 205, 205};
+
+    explicit TfrmEmissoresConsulta(TDependenciasConsulta aDependencias,
+                                   TDependenciasEmissores aEmissores = {}, QWidget* aParent = nullptr);
+
+    QLabel* Totais() const { return lblTotais; }
+
+    void doInativar(int aLinha);
+    void doExcluirEmissor(int aLinha);
+
+protected:
+    void doConsultar(const QString& aTermo, TRecordSet& aCDS) override;
+    void doExcluirRegistro(TRecordSet& aCDS) override;
+    TfrmPadraoCadastro* doCriarCadastro() override;
+    void cdsRegistroNewRecord() override;
+
+private:
+    void doEmissoresAlterados();
+    int IdAtual();
+
+    TDependenciasEmissores fEmissores;
+    QLabel* lblTotais = nullptr;
+};
