@@ -1,5 +1,7 @@
 #include "DialogWindowsAlert.h"
 
+#include "ArrasteJanela.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -55,7 +57,7 @@ void TfrmWindowsAlert::MontarTela() {
     pnlTitulo->setObjectName(QStringLiteral("pnlTitulo"));
     pnlTitulo->setFixedHeight(cAlturaTitulo);
     pnlTitulo->setAttribute(Qt::WA_StyledBackground);
-    pnlTitulo->installEventFilter(this);
+    TArrasteJanela::Instalar(pnlTitulo);
     auto* layoutTitulo = new QHBoxLayout(pnlTitulo);
     layoutTitulo->setContentsMargins(15, 0, 15, 0);
     lblTitulo = new QLabel(pnlTitulo);
@@ -293,29 +295,6 @@ bool TfrmWindowsAlert::eventFilter(QObject* aObjeto, QEvent* aEvento) {
             MarcarBotao(botao, true);
         } else if (aEvento->type() == QEvent::Leave) {
             MarcarBotao(botao, botao->property("Tag").toInt() == 1);
-        }
-    } else if (aObjeto == pnlTitulo) {
-        switch (aEvento->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto* mouse = static_cast<QMouseEvent*>(aEvento);
-            if (mouse->button() == Qt::LeftButton) {
-                fArrastando = true;
-                fInicioArraste = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseMove:
-            if (fArrastando) {
-                move(static_cast<QMouseEvent*>(aEvento)->globalPosition().toPoint() - fInicioArraste);
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            fArrastando = false;
-            break;
-        default:
-            break;
         }
     }
     return QDialog::eventFilter(aObjeto, aEvento);

@@ -79,6 +79,4 @@ private:
     bool fDoisBotoes = false;
     int fContagem = 0;
     QDateTime fFimContagem; // null when there is no countdown
-    QPoint fInicioArraste;
-    bool fArrastando = false;
 };

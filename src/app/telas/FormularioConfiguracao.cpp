@@ -1,5 +1,7 @@
 #include "FormularioConfiguracao.h"
 
+#include "ArrasteJanela.h"
+
 #include "DataModuleDados.h"
 #include "Erro.h"
 
@@ -84,7 +86,7 @@ void TfrmConfiguracao::doMontarTela() {
     pnlTopo->setObjectName(QStringLiteral("pnlTopo"));
     pnlTopo->setAttribute(Qt::WA_StyledBackground, true);
     pnlTopo->setFixedHeight(40);
-    pnlTopo->installEventFilter(this);
+    TArrasteJanela::Instalar(pnlTopo);
     auto* topo = new QHBoxLayout(pnlTopo);
     topo->setContentsMargins(14, 0, 8, 0);
     auto* lblTitulo = new QLabel(windowTitle(), pnlTopo);
@@ -211,36 +213,6 @@ void TfrmConfiguracao::showEvent(QShowEvent* aEvento) {
         doCentralizar();
         doCarregar();
     }
-}
-
-bool TfrmConfiguracao::eventFilter(QObject* aObjeto, QEvent* aEvento) {
-    if (aObjeto == pnlTopo) {
-        switch (aEvento->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto* mouse = static_cast<QMouseEvent*>(aEvento);
-            if (mouse->button() == Qt::LeftButton) {
-                fArrastando = true;
-                fPosicaoArraste = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            const auto* mouse = static_cast<QMouseEvent*>(aEvento);
-            if (fArrastando && (mouse->buttons() & Qt::LeftButton)) {
-                move(mouse->globalPosition().toPoint() - fPosicaoArraste);
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            fArrastando = false;
-            break;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(aObjeto, aEvento);
 }
 
 void TfrmConfiguracao::doCarregar() {

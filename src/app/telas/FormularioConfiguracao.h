@@ -4,7 +4,6 @@
 #include "ServiceConfiguracao.h"
 
 #include <QDialog>
-#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -33,7 +32,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* aEvento) override;
-    bool eventFilter(QObject* aObjeto, QEvent* aEvento) override;
 
 private Q_SLOTS:
     void btnGravarClick();
@@ -50,8 +48,6 @@ private:
 
     std::shared_ptr<iDialogos> fDialogos;
     TEscolheArquivo fEscolheArquivo;
-    QPoint fPosicaoArraste;
-    bool fArrastando = false;
 
     QWidget* pnlTopo = nullptr;
     QToolButton* btnFechar = nullptr;

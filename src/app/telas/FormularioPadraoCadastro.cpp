@@ -1,5 +1,7 @@
 #include "FormularioPadraoCadastro.h"
 
+#include "ArrasteJanela.h"
+
 #include "DataModuleDados.h"
 #include "DatasetFactory.h"
 #include "Erro.h"
@@ -85,7 +87,7 @@ void TfrmPadraoCadastro::doMontarTela() {
     pnlTopo->setObjectName(QStringLiteral("pnlTopo"));
     pnlTopo->setAttribute(Qt::WA_StyledBackground, true);
     pnlTopo->setFixedHeight(40);
-    pnlTopo->installEventFilter(this);
+    TArrasteJanela::Instalar(pnlTopo);
     auto* topo = new QHBoxLayout(pnlTopo);
     topo->setContentsMargins(14, 0, 8, 0);
     lblTitulo = new QLabel(QStringLiteral("TÍTULO"), pnlTopo);
@@ -306,34 +308,4 @@ void TfrmPadraoCadastro::showEvent(QShowEvent* aEvento) {
         }
     }
     QDialog::showEvent(aEvento);
-}
-
-bool TfrmPadraoCadastro::eventFilter(QObject* aObjeto, QEvent* aEvento) {
-    if (aObjeto == pnlTopo) {
-        switch (aEvento->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto* mouse = static_cast<QMouseEvent*>(aEvento);
-            if (mouse->button() == Qt::LeftButton) {
-                fArrastando = true;
-                fPosicaoArraste = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            const auto* mouse = static_cast<QMouseEvent*>(aEvento);
-            if (fArrastando && (mouse->buttons() & Qt::LeftButton)) {
-                move(mouse->globalPosition().toPoint() - fPosicaoArraste);
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            fArrastando = false;
-            break;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(aObjeto, aEvento);
 }

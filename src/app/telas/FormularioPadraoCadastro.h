@@ -5,7 +5,6 @@
 #include "VinculoRegistro.h"
 
 #include <QDialog>
-#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -120,7 +119,6 @@ protected:
     virtual void doValidar();
     virtual void doValoresCalculados() {}
     void showEvent(QShowEvent* aEvento) override;
-    bool eventFilter(QObject* aObjeto, QEvent* aEvento) override;
 
     QWidget* pnlTopo = nullptr;
     QLabel* lblTitulo = nullptr;
@@ -148,7 +146,5 @@ private:
     QWidget* fConteudo = nullptr;
     QGridLayout* fGrade = nullptr;
     int fInstrucoes = 0;
-    bool fArrastando = false;
     bool fCentralizado = false;
-    QPoint fPosicaoArraste;
 };
