@@ -6,7 +6,6 @@
 #include "Regras/Validadores.h"
 #include "Xml/FormatoNFe.h"
 
-#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -221,17 +220,6 @@ bool IsSemGTIN(const QString& aGTIN) {
     return aGTIN.trimmed().compare(QLatin1String("SEM GTIN"), Qt::CaseInsensitive) == 0;
 }
 
-struct TUF {
-    const char* Sigla;
-    int Codigo;
-};
-
-constexpr std::array<TUF, 28> kUFs{{{"RO", 11}, {"AC", 12}, {"AM", 13}, {"RR", 14}, {"PA", 15}, {"AP", 16},
-                                    {"TO", 17}, {"MA", 21}, {"PI", 22}, {"CE", 23}, {"RN", 24}, {"PB", 25},
-                                    {"PE", 26}, {"AL", 27}, {"SE", 28}, {"BA", 29}, {"MG", 31}, {"ES", 32},
-                                    {"RJ", 33}, {"SP", 35}, {"PR", 41}, {"SC", 42}, {"RS", 43}, {"MS", 50},
-                                    {"MT", 51}, {"GO", 52}, {"DF", 53}, {"EX", 99}}};
-
 // "hh:mm:ss:zzz" of a time of day in milliseconds, without building a QTime per line.
 void doAnexarHora(QString& aTexto, qint64 aMs) {
     aMs %= 86400000;
@@ -252,23 +240,17 @@ void doAnexarHora(QString& aTexto, qint64 aMs) {
 
 } // namespace
 
+// The settings' state table, read leniently, plus "EX" (abroad) as 99.
 int doCodigoUFRegras(const QString& aUF) {
     const QString uf = aUF.trimmed().toUpper();
-    for (const TUF& item : kUFs) {
-        if (uf == QLatin1String(item.Sigla)) {
-            return item.Codigo;
-        }
+    if (uf == QLatin1String("EX")) {
+        return 99;
     }
-    return 0;
+    return qMax(doCodigoDaUF(uf), 0);
 }
 
 QString doSiglaUFRegras(int acUF) {
-    for (const TUF& item : kUFs) {
-        if (item.Codigo == acUF) {
-            return QString::fromLatin1(item.Sigla);
-        }
-    }
-    return {};
+    return acUF == 99 ? QStringLiteral("EX") : doSiglaDaUF(acUF);
 }
 
 TNFeValidarRegras::TNFeValidarRegras(const TNFe& aNFe) : fNFe(aNFe) {}
