@@ -396,8 +396,8 @@ TEST(FormatoCampoTest, DecimalDoEscritorIgualAoDoMotor) {
     for (const double valor : valores) {
         for (const int casas : {0, 2, 3, 4, 10}) {
             for (const bool suprimir : {false, true}) {
-                char texto[escritornfe::kTamanhoDecimalAscii];
-                const int n = escritornfe::doFormatarDecimalAscii(valor, casas, suprimir, texto);
+                char texto[kTamanhoDecimalAscii];
+                const int n = doFormatarDecimalAscii(valor, casas, suprimir, texto);
                 EXPECT_EQ(std::string(texto, static_cast<std::size_t>(n)),
                           doFormatarDecimalNFe(valor, casas, suprimir).toStdString())
                     << valor << " " << casas << " " << suprimir;

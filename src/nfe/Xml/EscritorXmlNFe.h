@@ -7,6 +7,7 @@
 
 #include "Modelo/DecimalNFe.h"
 #include "TiposMotor.h"
+#include "Xml/FormatoNFe.h"
 #include "Xml/NFeXmlWriter.h"
 
 #include <QDate>
@@ -28,12 +29,6 @@ constexpr int kNunca = -1;
 inline bool Tem(const TDecimalNFe& aValor) {
     return aValor.valor != 0 || aValor.casasLidas >= 0;
 }
-
-// The decimal rendering of doFormatarDecimalNFe written into a caller's buffer
-// (at least kTamanhoDecimalAscii bytes) instead of a new QString, for the hot
-// path of the writer; returns the length. Throws EKardoException for NaN/infinity.
-constexpr int kTamanhoDecimalAscii = 400;
-int doFormatarDecimalAscii(double aValor, int aCasas, bool aSuprimirDecimais, char* aDestino);
 
 class TEscritorXml {
 public:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 // ---- Text
@@ -69,62 +70,81 @@ QString doLimparTextoNFe(const QString& aTexto, bool aRetirarAcentos, bool aReti
 
 // ---- Decimals
 
-QString doFormatarDecimalNFe(double aValor, int aCasas, bool aSuprimirDecimais) {
+int doFormatarDecimalAscii(double aValor, int aCasas, bool aSuprimirDecimais, char* aDestino) {
     if (!std::isfinite(aValor)) {
         throw EKardoException(QStringLiteral("Valor numérico inválido: %1").arg(aValor));
     }
-    const int casas = std::max(aCasas, 0);
-    // The shortest text that reads back as the same double is the value the
-    // operator meant (0.125, 2.675); rounding that text avoids the binary
-    // error of rounding the double itself.
-    char buffer[512];
-    const auto resultado = std::to_chars(buffer, buffer + sizeof(buffer), aValor, std::chars_format::fixed);
-    std::string texto(buffer, resultado.ptr);
-    const bool negativo = !texto.empty() && texto.front() == '-';
+    const int casas = std::clamp(aCasas, 0, 20);
+    // The shortest text that reads back as the same double is the value meant
+    // (0.125, 2.675); rounding that text avoids the binary error of the double.
+    char bruto[kTamanhoDecimalAscii];
+    const char* fim = std::to_chars(bruto, bruto + sizeof bruto, aValor, std::chars_format::fixed).ptr;
+    const char* p = bruto;
+    const bool negativo = *p == '-';
     if (negativo) {
-        texto.erase(0, 1);
+        ++p;
     }
-    const auto ponto = texto.find('.');
-    std::string inteira = texto.substr(0, ponto);
-    std::string fracao = ponto == std::string::npos ? std::string() : texto.substr(ponto + 1);
-
-    if (aSuprimirDecimais && fracao.empty()) {
-        return QString::fromStdString((negativo && inteira != "0" ? "-" : "") + inteira);
+    const char* ponto = std::find(p, fim, '.');
+    const char* fracao = ponto == fim ? fim : ponto + 1;
+    const int casasFracao = static_cast<int>(fim - fracao);
+    if (aSuprimirDecimais && ponto == fim) {
+        int n = 0;
+        if (negativo && !(fim - p == 1 && *p == '0')) {
+            aDestino[n++] = '-';
+        }
+        std::memcpy(aDestino + n, p, static_cast<std::size_t>(fim - p));
+        return n + static_cast<int>(fim - p);
     }
-
-    bool arredondarParaCima = false;
-    if (static_cast<int>(fracao.size()) > casas) {
-        arredondarParaCima = fracao[static_cast<size_t>(casas)] >= '5';
-        fracao.resize(static_cast<size_t>(casas));
+    // Digits of integer part + fraction cut to the places, one spare slot in front
+    // for a carry.
+    char digitos[kTamanhoDecimalAscii + 32];
+    int n = 1;
+    digitos[0] = '0';
+    for (const char* c = p; c < ponto; ++c) {
+        digitos[n++] = *c;
     }
-    fracao.append(static_cast<size_t>(casas) - fracao.size(), '0');
-    std::string digitos = inteira + fracao;
-    if (arredondarParaCima) {
-        auto i = digitos.size();
-        while (i > 0) {
-            --i;
-            if (digitos[i] == '9') {
-                digitos[i] = '0';
-            } else {
-                ++digitos[i];
-                break;
-            }
-            if (i == 0) {
-                digitos.insert(digitos.begin(), '1');
-            }
+    for (int i = 0; i < casas; ++i) {
+        digitos[n++] = i < casasFracao ? fracao[i] : '0';
+    }
+    if (casasFracao > casas && fracao[casas] >= '5') {
+        int i = n - 1;
+        while (digitos[i] == '9') {
+            digitos[i--] = '0';
+        }
+        ++digitos[i];
+    }
+    const int tamanhoInteira = n - casas;
+    int inicio = digitos[0] == '0' ? 1 : 0;
+    while (inicio < tamanhoInteira - 1 && digitos[inicio] == '0') {
+        ++inicio;
+    }
+    bool zero = true;
+    for (int i = inicio; i < n; ++i) {
+        if (digitos[i] != '0') {
+            zero = false;
+            break;
         }
     }
-    const auto tamanhoInteira = digitos.size() - fracao.size();
-    std::string saida = digitos.substr(0, tamanhoInteira);
-    if (casas > 0) {
-        saida += '.' + digitos.substr(tamanhoInteira);
-    }
-    // A value that rounds to zero is written without a sign.
-    const bool zero = digitos.find_first_not_of('0') == std::string::npos;
+    int saida = 0;
     if (negativo && !zero) {
-        saida.insert(saida.begin(), '-');
+        aDestino[saida++] = '-';
     }
-    return QString::fromStdString(saida);
+    for (int i = inicio; i < tamanhoInteira; ++i) {
+        aDestino[saida++] = digitos[i];
+    }
+    if (casas > 0) {
+        aDestino[saida++] = '.';
+        for (int i = tamanhoInteira; i < n; ++i) {
+            aDestino[saida++] = digitos[i];
+        }
+    }
+    return saida;
+}
+
+QString doFormatarDecimalNFe(double aValor, int aCasas, bool aSuprimirDecimais) {
+    char texto[kTamanhoDecimalAscii];
+    const int tamanho = doFormatarDecimalAscii(aValor, aCasas, aSuprimirDecimais, texto);
+    return QString::fromLatin1(texto, tamanho);
 }
 
 // ---- Date-times

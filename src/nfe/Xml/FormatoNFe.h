@@ -22,6 +22,11 @@ QString doLimparTextoNFe(const QString& aTexto, bool aRetirarAcentos, bool aReti
 // separator. With aSuprimirDecimais a whole value is written as an integer.
 // Throws EKardoException for NaN or infinity.
 QString doFormatarDecimalNFe(double aValor, int aCasas, bool aSuprimirDecimais = false);
+// The decimal rendering of doFormatarDecimalNFe written into a caller's buffer
+// (at least kTamanhoDecimalAscii bytes) instead of a new QString, for the hot
+// path of the writer; returns the length. Throws EKardoException for NaN/infinity.
+constexpr int kTamanhoDecimalAscii = 400;
+int doFormatarDecimalAscii(double aValor, int aCasas, bool aSuprimirDecimais, char* aDestino);
 
 // Offset of a state (IBGE code) at that date, with the summer time of the
 // years it existed: "-05:00", "-04:00", "-03:00", "-02:00".
