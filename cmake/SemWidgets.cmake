@@ -1,7 +1,7 @@
 # Everything below the screens must build without Qt Widgets. Checked at
 # configure time over the link interface of each non-screen library.
 set(KARDO_ALVOS_SEM_WIDGETS kardo_common kardo_data kardo_schema kardo_nfe kardo_processing kardo_registers
-    kardo_models)
+    kardo_models kardo_invoices)
 
 foreach(alvo IN LISTS KARDO_ALVOS_SEM_WIDGETS)
     if(TARGET ${alvo})
