@@ -1,6 +1,7 @@
 #include "ConexaoQtSql.h"
 #include "DataModuleDados.h"
 #include "DialogosFake.h"
+#include "Erro.h"
 #include "FormularioPrincipal.h"
 #include "FormularioSplash.h"
 #include "RecordSet.h"
@@ -377,6 +378,29 @@ TEST_F(PrincipalTest, MenuRecolheEExpande) {
     Controle<QToolButton>("img")->click();
     EXPECT_EQ(menu->width(), 258);
     EXPECT_EQ(Controle<QPushButton>("btnMenuClientes")->text(), QStringLiteral("Clientes"));
+}
+
+TEST_F(PrincipalTest, FalhaDeContagemMostraTracoSemDialogo) {
+    bool falhar = true;
+    Principal([&falhar](TDependenciasPrincipal& aDep) {
+        aDep.contadores.canceladas = [&falhar](int) {
+            if (falhar) {
+                throw EKardoException(QStringLiteral("conexão perdida"));
+            }
+            return 7;
+        };
+    });
+    doMostrar();
+    fPrincipal->doSelecionarEmissor(1);
+    EXPECT_EQ(Controle<QLabel>("lblNfeCancelada")->text(), QStringLiteral("—"));
+    EXPECT_EQ(Controle<QLabel>("lblNfeCancelada")->toolTip(), QStringLiteral("conexão perdida"));
+    EXPECT_EQ(Controle<QLabel>("lblNfeAutorizada")->text(), QStringLiteral("11"));
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+
+    falhar = false;
+    fPrincipal->doAjustaDashboard();
+    EXPECT_EQ(Controle<QLabel>("lblNfeCancelada")->text(), QStringLiteral("7"));
+    EXPECT_TRUE(Controle<QLabel>("lblNfeCancelada")->toolTip().isEmpty());
 }
 
 TEST_F(PrincipalTest, DashboardSegueEmissorEConfiguracao) {

@@ -64,8 +64,17 @@ QLabel* doNovoContador(QWidget* aPai, QGridLayout* aGrade, int aColuna, const QS
     return numero;
 }
 
-int doContar(const std::function<int(int)>& aContador, int aIdEmpresa) {
-    return aContador ? aContador(aIdEmpresa) : 0;
+// Shows one count. The dashboard is refreshed by the minute timer as well, so a
+// database failure must not raise a dialog every minute: the counter shows a
+// dash and the reason in its tooltip until the next successful read.
+void doExibirContagem(QLabel* aRotulo, const std::function<int(int)>& aContador, int aIdEmpresa) {
+    try {
+        aRotulo->setText(QString::number(aContador ? aContador(aIdEmpresa) : 0));
+        aRotulo->setToolTip(QString());
+    } catch (const std::exception& e) {
+        aRotulo->setText(QStringLiteral("—"));
+        aRotulo->setToolTip(doMensagemDe(e));
+    }
 }
 
 } // namespace
@@ -514,10 +523,10 @@ void TfrmPrincipal::doAjustaDashboard() {
     if (!visivel) {
         return;
     }
-    lblNfeAutorizada->setText(QString::number(doContar(fDep.contadores.autorizadas, idEmpresa)));
-    lblNfeCancelada->setText(QString::number(doContar(fDep.contadores.canceladas, idEmpresa)));
-    lblNfeEmDigitacao->setText(QString::number(doContar(fDep.contadores.emDigitacao, idEmpresa)));
-    lblInutilizacao->setText(QString::number(doContar(fDep.contadores.inutilizacoes, idEmpresa)));
+    doExibirContagem(lblNfeAutorizada, fDep.contadores.autorizadas, idEmpresa);
+    doExibirContagem(lblNfeCancelada, fDep.contadores.canceladas, idEmpresa);
+    doExibirContagem(lblNfeEmDigitacao, fDep.contadores.emDigitacao, idEmpresa);
+    doExibirContagem(lblInutilizacao, fDep.contadores.inutilizacoes, idEmpresa);
 }
 
 TAvisoCertificado TfrmPrincipal::doAvisoValidadeCertificado(const QDate& aVencimento, const QDate& aHoje) {
