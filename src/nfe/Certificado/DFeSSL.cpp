@@ -91,15 +91,20 @@ struct TDFeSSL::TImpl {
     bool useCertificateHTTP = true;
     QString proxyHost, proxyPort, proxyUser, proxyPass;
     QString nameSpaceURI;
+    QString arquivoCA;
     QString moduloPKCS11;
 
     bool lido = false;
     TDadosCertificado dados;
     std::shared_ptr<iChavePrivada> chave;
     QString uriPKCS11;
+    QByteArray pfx; // the A1 bytes that were loaded; overwritten with zeros when dropped
     TListaCertificados lista;
 
-    ~TImpl() { senha.fill('\0'); }
+    ~TImpl() {
+        senha.fill('\0');
+        pfx.fill('\0');
+    }
 
     void conferirCrypt() const {
         if (cryptLib != TSSLCryptLib::cryOpenSSL && cryptLib != TSSLCryptLib::cryWinCrypt) {
@@ -353,6 +358,12 @@ QString TDFeSSL::NameSpaceURI() const {
 void TDFeSSL::setNameSpaceURI(const QString& aValor) {
     fImpl->nameSpaceURI = aValor;
 }
+QString TDFeSSL::ArquivoCA() const {
+    return fImpl->arquivoCA;
+}
+void TDFeSSL::setArquivoCA(const QString& aValor) {
+    fImpl->arquivoCA = aValor;
+}
 QString TDFeSSL::ModuloPKCS11() const {
     return fImpl->modulo();
 }
@@ -366,10 +377,13 @@ void TDFeSSL::CarregarCertificado() {
     TCertificadoComChave carregado;
     TSSLTipoCertificado tipo = TSSLTipoCertificado::tpcA1;
     const QString senha = QString::fromUtf8(fImpl->senha);
+    QByteArray pfx;
     if (!fImpl->urlPFX.isEmpty()) {
-        carregado = doCarregarPKCS12(fImpl->baixar(fImpl->urlPFX), senha);
+        pfx = fImpl->baixar(fImpl->urlPFX);
+        carregado = doCarregarPKCS12(pfx, senha);
     } else if (!fImpl->dadosPFX.isEmpty()) {
-        carregado = doCarregarPKCS12(fImpl->dadosPFX, senha);
+        pfx = fImpl->dadosPFX;
+        carregado = doCarregarPKCS12(pfx, senha);
     } else if (!fImpl->arquivoPFX.isEmpty()) {
         QFile arquivo(fImpl->arquivoPFX);
         if (!QFileInfo(fImpl->arquivoPFX).isFile() || !arquivo.open(QIODevice::ReadOnly)) {
@@ -377,7 +391,8 @@ void TDFeSSL::CarregarCertificado() {
         }
         // Read for this load only: a later change of ArquivoPFX must not be
         // shadowed by the bytes of the previous file.
-        carregado = doCarregarPKCS12(arquivo.readAll(), senha);
+        pfx = arquivo.readAll();
+        carregado = doCarregarPKCS12(pfx, senha);
     } else if (!fImpl->numeroSerie.isEmpty()) {
         try {
             carregado = TModuloPKCS11::doAbrir(fImpl->modulo())->doCarregar(fImpl->numeroSerie, senha);
@@ -398,6 +413,7 @@ void TDFeSSL::CarregarCertificado() {
     fImpl->dados = std::move(dados);
     fImpl->chave = std::move(carregado.Chave);
     fImpl->uriPKCS11 = carregado.URIPKCS11;
+    fImpl->pfx = std::move(pfx);
     fImpl->lido = true;
 }
 
@@ -411,6 +427,8 @@ void TDFeSSL::DescarregarCertificado() {
     fImpl->lido = false;
     fImpl->chave.reset();
     fImpl->uriPKCS11.clear();
+    fImpl->pfx.fill('\0');
+    fImpl->pfx.clear();
     fImpl->dados = TDadosCertificado{};
 }
 
@@ -460,6 +478,11 @@ QString TDFeSSL::GetCertDER64base() {
 QString TDFeSSL::GetCertURIPKCS11() {
     CarregarCertificadoSeNecessario();
     return fImpl->uriPKCS11;
+}
+
+QByteArray TDFeSSL::GetCertPFX() {
+    CarregarCertificadoSeNecessario();
+    return fImpl->pfx;
 }
 
 void TDFeSSL::doVerificarValidadeCertificado() {

@@ -77,6 +77,10 @@ public:
     void setProxyPass(const QString& aValor);
     QString NameSpaceURI() const;
     void setNameSpaceURI(const QString& aValor);
+    // PEM file of certificate authorities the HTTPS transport trusts besides
+    // the system's (empty: the system's only).
+    QString ArquivoCA() const;
+    void setArquivoCA(const QString& aValor);
 
     // PKCS#11 module of the A3 tokens. Default: KARDO_PKCS11_MODULO from the
     // environment, else the system's p11-kit proxy (every registered module).
@@ -106,6 +110,11 @@ public:
     // A3 only (empty for A1): the RFC 7512 address of the token key, for the
     // HTTPS transport's PKCS#11 engine (the PIN is Senha(), kept out of it).
     QString GetCertURIPKCS11();
+
+    // A1 only (empty for A3): the PKCS#12 bytes the loaded certificate came
+    // from, for the HTTPS transport's client certificate (with Senha()). They
+    // hold the private key: never log them.
+    QByteArray GetCertPFX();
 
     // Raises "Data de Validade do Certificado já expirou: dd/mm/yyyy" for an
     // expired certificate when VerificarValidade is on.

@@ -1,0 +1,567 @@
+#include "WebServices/TransporteHttp.h"
+
+#include "CertificadosTeste.h"
+#include "MensagemErro.h"
+
+#include <QFile>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const TCertificadosTeste& certs() {
+    return TCertificadosTeste::Instancia();
+}
+
+QByteArray lerArquivo(const QString& aArquivo) {
+    QFile f(aArquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What the test server received.
+struct TPedido {
+    QByteArray Metodo;
+    QByteArray Caminho;
+    QMap<QByteArray, QByteArray> Cabecalhos; // names in lower case
+    QByteArray Corpo;
+    QString CertificadoCliente; // subject of the client certificate, empty when none
+};
+
+// A small HTTPS server on 127.0.0.1 (one connection at a time) that records each
+// request and answers with what the case asks for. An empty answer keeps the
+// connection open without answering; "FECHAR" closes it without a word.
+class TServidorTls {
+public:
+    struct TOpcoes {
+        bool ExigirCertificadoCliente = true;
+        int VersaoMinima = TLS1_2_VERSION;
+        int VersaoMaxima = TLS1_2_VERSION;
+    };
+    using TResposta = std::function<QByteArray(const TPedido&)>;
+
+    TServidorTls(TOpcoes aOpcoes, TResposta aResposta) : fResposta(std::move(aResposta)) {
+        fCtx = SSL_CTX_new(TLS_server_method());
+        const QByteArray cert = certs().ServidorPem.toLocal8Bit();
+        const QByteArray chave = certs().ServidorChavePem.toLocal8Bit();
+        const QByteArray ca = certs().CaPem.toLocal8Bit();
+        if (fCtx == nullptr || SSL_CTX_use_certificate_chain_file(fCtx, cert.constData()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(fCtx, chave.constData(), SSL_FILETYPE_PEM) != 1) {
+            throw std::runtime_error("servidor de teste: certificado");
+        }
+        SSL_CTX_set_min_proto_version(fCtx, aOpcoes.VersaoMinima);
+        SSL_CTX_set_max_proto_version(fCtx, aOpcoes.VersaoMaxima);
+        if (aOpcoes.ExigirCertificadoCliente) {
+            SSL_CTX_load_verify_locations(fCtx, ca.constData(), nullptr);
+            SSL_CTX_set_client_CA_list(fCtx, SSL_load_client_CA_file(ca.constData()));
+            SSL_CTX_set_verify(fCtx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        }
+        fEscuta = socket(AF_INET, SOCK_STREAM, 0);
+        const int sim = 1;
+        setsockopt(fEscuta, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
+        sockaddr_in end{};
+        end.sin_family = AF_INET;
+        end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t tam = sizeof(end);
+        if (bind(fEscuta, reinterpret_cast<sockaddr*>(&end), tam) != 0 || listen(fEscuta, 8) != 0 ||
+            getsockname(fEscuta, reinterpret_cast<sockaddr*>(&end), &tam) != 0) {
+            throw std::runtime_error("servidor de teste: porta");
+        }
+        fPorta = ntohs(end.sin_port);
+        fThread = std::thread([this] { atender(); });
+    }
+
+    ~TServidorTls() {
+        fParar = true;
+        fThread.join();
+        close(fEscuta);
+        SSL_CTX_free(fCtx);
+    }
+
+    QString Url(const QString& aCaminho = QStringLiteral("/ws/NFeStatusServico4")) const {
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(fPorta).arg(aCaminho);
+    }
+    int Porta() const { return fPorta; }
+    std::vector<TPedido> Pedidos() const {
+        const std::lock_guard<std::mutex> g(fTrava);
+        return fPedidos;
+    }
+
+private:
+    void atender() {
+        while (!fParar) {
+            pollfd p{fEscuta, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) {
+                continue;
+            }
+            const int s = accept(fEscuta, nullptr, nullptr);
+            if (s < 0) {
+                continue;
+            }
+            timeval limite{3, 0};
+            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof(limite));
+            setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limite, sizeof(limite));
+            SSL* ssl = SSL_new(fCtx);
+            SSL_set_fd(ssl, s);
+            if (SSL_accept(ssl) == 1) {
+                conversar(ssl, s);
+            }
+            ERR_clear_error();
+            SSL_free(ssl);
+            close(s);
+        }
+    }
+
+    void conversar(SSL* aSSL, int aSocket) {
+        QByteArray dados;
+        char bloco[16384];
+        qsizetype fim = -1;
+        qsizetype tamanho = 0;
+        while (fim < 0 || dados.size() < fim + 4 + tamanho) {
+            const int n = SSL_read(aSSL, bloco, sizeof(bloco));
+            if (n <= 0) {
+                return;
+            }
+            dados.append(bloco, n);
+            if (fim < 0 && (fim = dados.indexOf("\r\n\r\n")) >= 0) {
+                const QList<QByteArray> linhas = dados.left(fim).split('\n');
+                for (const QByteArray& l : linhas.mid(1)) {
+                    if (l.toLower().startsWith("content-length:")) {
+                        tamanho = l.mid(15).trimmed().toLongLong();
+                    }
+                }
+            }
+        }
+        TPedido pedido;
+        const QList<QByteArray> linhas = dados.left(fim).split('\n');
+        const QList<QByteArray> inicio = linhas.front().trimmed().split(' ');
+        pedido.Metodo = inicio.value(0);
+        pedido.Caminho = inicio.value(1);
+        for (const QByteArray& l : linhas.mid(1)) {
+            const qsizetype dp = l.indexOf(':');
+            pedido.Cabecalhos.insert(l.left(dp).trimmed().toLower(), l.mid(dp + 1).trimmed());
+        }
+        pedido.Corpo = dados.mid(fim + 4, tamanho);
+        if (X509* c = SSL_get1_peer_certificate(aSSL)) {
+            char nome[512];
+            X509_NAME_oneline(X509_get_subject_name(c), nome, sizeof(nome));
+            pedido.CertificadoCliente = QString::fromUtf8(nome);
+            X509_free(c);
+        }
+        {
+            const std::lock_guard<std::mutex> g(fTrava);
+            fPedidos.push_back(pedido);
+        }
+        const QByteArray resposta = fResposta(pedido);
+        if (resposta == "FECHAR") {
+            return;
+        }
+        if (resposta.isEmpty()) {
+            while (!fParar) {
+                pollfd p{aSocket, POLLIN, 0};
+                poll(&p, 1, 20);
+            }
+            return;
+        }
+        for (qsizetype enviado = 0; enviado < resposta.size();) {
+            const int n = SSL_write(aSSL, resposta.constData() + enviado,
+                                    static_cast<int>(std::min<qsizetype>(resposta.size() - enviado, 65536)));
+            if (n <= 0) {
+                return;
+            }
+            enviado += n;
+        }
+        SSL_shutdown(aSSL);
+    }
+
+    SSL_CTX* fCtx = nullptr;
+    int fEscuta = -1;
+    int fPorta = 0;
+    TResposta fResposta;
+    std::atomic<bool> fParar{false};
+    mutable std::mutex fTrava;
+    std::vector<TPedido> fPedidos;
+    std::thread fThread;
+};
+
+QByteArray respostaHttp(int aStatus, const QByteArray& aFrase, const QByteArray& aCorpo,
+                        const QByteArray& aExtra = {}) {
+    return "HTTP/1.1 " + QByteArray::number(aStatus) + ' ' + aFrase +
+           "\r\nContent-Type: application/soap+xml\r\n" + aExtra +
+           "Content-Length: " + QByteArray::number(aCorpo.size()) + "\r\nConnection: close\r\n\r\n" + aCorpo;
+}
+
+TServidorTls::TResposta eco() {
+    return [](const TPedido& p) { return respostaHttp(200, "OK", "<eco>" + p.Corpo + "</eco>"); };
+}
+
+// The A1 test certificate, the test CA trusted, time-outs short.
+void configurarA1(TDFeSSL& aSSL) {
+    aSSL.setSSLLib(TSSLLib::libOpenSSL);
+    aSSL.setArquivoPFX(certs().Principal.Pfx);
+    aSSL.setSenha(TCertificadosTeste::kSenha);
+    aSSL.setArquivoCA(certs().CaPem);
+    aSSL.setTimeOut(1000);
+}
+
+TRequisicaoHttp requisicao(const QString& aUrl, const QByteArray& aCorpo = "<consStatServ/>") {
+    TRequisicaoHttp r;
+    r.Url = aUrl;
+    r.Corpo = aCorpo;
+    r.SoapAction =
+        QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF");
+    return r;
+}
+
+// A port nobody listens on.
+int portaFechada() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in end{};
+    end.sin_family = AF_INET;
+    end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tam = sizeof(end);
+    bind(s, reinterpret_cast<sockaddr*>(&end), tam);
+    getsockname(s, reinterpret_cast<sockaddr*>(&end), &tam);
+    close(s);
+    return ntohs(end.sin_port);
+}
+
+class TransporteHttp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The machine's proxy would carry the loopback requests away.
+        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+            unsetenv(v);
+        }
+        // The test server writes to clients that gave up (the oversized answer).
+        signal(SIGPIPE, SIG_IGN);
+    }
+};
+
+} // namespace
+
+TEST_F(TransporteHttp, PostaComCabecalhosECertificadoA1DeArquivoDeBytesEDeFormatoAntigo) {
+    struct TCaso {
+        const char* nome;
+        std::function<void(TDFeSSL&)> fonte;
+    };
+    const std::vector<TCaso> casos{
+        {"arquivo", [](TDFeSSL&) {}},
+        {"bytes (DadosPFX vence ArquivoPFX)",
+         [](TDFeSSL& s) {
+             s.setDadosPFX(lerArquivo(certs().Principal.Pfx));
+             s.setArquivoPFX(QStringLiteral("/nao/existe.pfx"));
+         }},
+        {"RC2-40/3DES", [](TDFeSSL& s) { s.setArquivoPFX(certs().PfxLegado); }},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TServidorTls servidor({}, eco());
+        TDFeSSL ssl;
+        configurarA1(ssl);
+        caso.fonte(ssl);
+        TTransporteHttp transporte(ssl);
+        TRequisicaoHttp r = requisicao(servidor.Url(), "<consStatServ versao=\"4.00\">ç</consStatServ>");
+        r.Authorization = QStringLiteral("Bearer abc");
+
+        const TRespostaHttp resposta = transporte.Enviar(r);
+
+        EXPECT_EQ(resposta.HttpStatus, 200);
+        EXPECT_EQ(resposta.Corpo, "<eco><consStatServ versao=\"4.00\">ç</consStatServ></eco>");
+        ASSERT_EQ(servidor.Pedidos().size(), 1u);
+        const TPedido p = servidor.Pedidos().front();
+        EXPECT_EQ(p.Metodo, "POST");
+        EXPECT_EQ(p.Caminho, "/ws/NFeStatusServico4");
+        EXPECT_EQ(p.Corpo, r.Corpo);
+        EXPECT_EQ(p.Cabecalhos.value("host"), "127.0.0.1:" + QByteArray::number(servidor.Porta()));
+        EXPECT_EQ(p.Cabecalhos.value("content-type"), "application/soap+xml; charset=utf-8");
+        EXPECT_EQ(p.Cabecalhos.value("accept-charset"), "utf-8");
+        EXPECT_EQ(p.Cabecalhos.value("soapaction"),
+                  "\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF\"");
+        EXPECT_EQ(p.Cabecalhos.value("authorization"), "Bearer abc");
+        EXPECT_FALSE(p.Cabecalhos.contains("expect"));
+        EXPECT_TRUE(p.CertificadoCliente.contains(QStringLiteral("EMPRESA TESTE LTDA")))
+            << p.CertificadoCliente.toStdString();
+    }
+}
+
+TEST_F(TransporteHttp, SemCorpoUsaGetESemCharsetAcrescentaUtf8) {
+    TServidorTls servidor({}, eco());
+    TDFeSSL ssl;
+    configurarA1(ssl);
+    TTransporteHttp transporte(ssl);
+    TRequisicaoHttp r = requisicao(servidor.Url(QStringLiteral("/ws?wsdl")), {});
+    r.ContentType = QStringLiteral("text/xml");
+    r.SoapAction.clear();
+
+    transporte.Enviar(r);
+
+    ASSERT_EQ(servidor.Pedidos().size(), 1u);
+    const TPedido p = servidor.Pedidos().front();
+    EXPECT_EQ(p.Metodo, "GET");
+    EXPECT_EQ(p.Caminho, "/ws?wsdl");
+    EXPECT_EQ(p.Cabecalhos.value("content-type"), "text/xml; charset=utf-8");
+    EXPECT_FALSE(p.Cabecalhos.contains("soapaction"));
+    EXPECT_FALSE(p.Cabecalhos.contains("authorization"));
+}
+
+TEST_F(TransporteHttp, CertificadoA3DoToken) {
+    const TCertificadosTeste& c = certs();
+    if (!c.TokenDisponivel) {
+        GTEST_SKIP() << c.MotivoSemToken.toStdString();
+    }
+    TServidorTls servidor({}, eco());
+    TDFeSSL ssl;
+    ssl.setSSLLib(TSSLLib::libOpenSSL);
+    ssl.setModuloPKCS11(c.ModuloSoftHSM);
+    ssl.setNumeroSerie(c.Principal.NumeroSerie);
+    ssl.setSenha(TCertificadosTeste::kPIN);
+    ssl.setArquivoCA(c.CaPem);
+    ssl.setTimeOut(5000);
+    TTransporteHttp transporte(ssl);
+
+    // Twice: the second post reuses the open token key.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(transporte.Enviar(requisicao(servidor.Url())).Corpo, "<eco><consStatServ/></eco>");
+    }
+    ASSERT_EQ(servidor.Pedidos().size(), 2u);
+    EXPECT_TRUE(servidor.Pedidos().back().CertificadoCliente.contains(QStringLiteral("EMPRESA TESTE LTDA")));
+}
+
+TEST_F(TransporteHttp, StatusForaDe200a202DaOErroInternoComDescricaoECorpo) {
+    TServidorTls servidor({}, [](const TPedido&) {
+        return respostaHttp(500, "Internal Server Error", "<soap:Fault>falhou</soap:Fault>");
+    });
+    TDFeSSL ssl;
+    configurarA1(ssl);
+    TTransporteHttp transporte(ssl);
+
+    EXPECT_EQ(mensagemDe([&] { transporte.Enviar(requisicao(servidor.Url())); }),
+              QStringLiteral("Erro Interno: 0\r\nErro HTTP: 500\r\nURL: %1\r\nInternal Server Error\r\n"
+                             "<soap:Fault>falhou</soap:Fault>")
+                  .arg(servidor.Url()));
+}
+
+TEST_F(TransporteHttp, AceitaStatus202) {
+    TServidorTls servidor({}, [](const TPedido&) { return respostaHttp(202, "Accepted", "<ok/>"); });
+    TDFeSSL ssl;
+    configurarA1(ssl);
+    TTransporteHttp transporte(ssl);
+
+    const TRespostaHttp r = transporte.Enviar(requisicao(servidor.Url()));
+    EXPECT_EQ(r.HttpStatus, 202);
+    EXPECT_EQ(r.Corpo, "<ok/>");
+}
+
+TEST_F(TransporteHttp, ServidorQueNaoRespondeEsgotaOTempo) {
+    TServidorTls servidor({}, [](const TPedido&) { return QByteArray(); });
+    TDFeSSL ssl;
+    configurarA1(ssl);
+    ssl.setTimeOut(500);
+    TTransporteHttp transporte(ssl);
+
+    try {
+        transporte.Enviar(requisicao(servidor.Url()));
+        FAIL() << "sem erro";
+    } catch (const ETempoEsgotadoHttp& e) {
+        const QString m = e.Mensagem();
+        EXPECT_TRUE(m.startsWith(QStringLiteral("Erro Interno: 10060\r\nErro HTTP: 0\r\nURL: %1\r\n"
+                                                "Connection Time Out (12002 - tempo esgotado)\r\n")
+                                     .arg(servidor.Url())))
+            << m.toStdString();
+    }
+}
+
+TEST_F(TransporteHttp, FalhasDeConexaoLevamOsNumerosQueOFluxoClassifica) {
+    struct TCaso {
+        const char* nome;
+        QString url;
+        QString proxy;
+        QString inicio;
+    };
+    const QString fechada = QString::number(portaFechada());
+    const std::vector<TCaso> casos{
+        {"porta fechada",
+         QStringLiteral("https://127.0.0.1:%1/ws").arg(fechada),
+         {},
+         QStringLiteral("Erro Interno: 12029\r\nErro HTTP: 0\r\n")},
+        {"nome que não resolve",
+         QStringLiteral("https://kardo-sefaz.invalid/ws"),
+         {},
+         QStringLiteral("Erro Interno: 12007\r\nErro HTTP: 0\r\n")},
+        // Through the configured proxy the name is not resolved here: the proxy is what fails.
+        {"proxy configurado fora do ar", QStringLiteral("https://kardo-sefaz.invalid/ws"), fechada,
+         QStringLiteral("Erro Interno: 12029\r\nErro HTTP: 0\r\n")},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TDFeSSL ssl;
+        configurarA1(ssl);
+        if (!caso.proxy.isEmpty()) {
+            ssl.setProxyHost(QStringLiteral("127.0.0.1"));
+            ssl.setProxyPort(caso.proxy);
+        }
+        TTransporteHttp transporte(ssl);
+        try {
+            transporte.Enviar(requisicao(caso.url));
+            ADD_FAILURE() << "sem erro";
+        } catch (const ETempoEsgotadoHttp& e) {
+            ADD_FAILURE() << "tempo esgotado: " << e.Mensagem().toStdString();
+        } catch (const EKardoException& e) {
+            EXPECT_TRUE(e.Mensagem().startsWith(caso.inicio + QStringLiteral("URL: ") + caso.url))
+                << e.Mensagem().toStdString();
+        }
+    }
+}
+
+TEST_F(TransporteHttp, ConexaoEncerradaDepoisDoPedidoEhResultadoIncerto) {
+    TServidorTls servidor({}, [](const TPedido&) { return QByteArray("FECHAR"); });
+    TDFeSSL ssl;
+    configurarA1(ssl);
+    TTransporteHttp transporte(ssl);
+
+    const QString m = mensagemDe([&] { transporte.Enviar(requisicao(servidor.Url())); });
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Erro Interno: 10054\r\n"))) << m.toStdString();
+    EXPECT_EQ(servidor.Pedidos().size(), 1u);
+}
+
+TEST_F(TransporteHttp, ServidorNaoConfiavelSemArquivoCA) {
+    TServidorTls servidor({}, eco());
+    TDFeSSL ssl;
+    configurarA1(ssl);
+    ssl.setArquivoCA({});
+    TTransporteHttp transporte(ssl);
+
+    const QString m = mensagemDe([&] { transporte.Enviar(requisicao(servidor.Url())); });
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Erro Interno: 60\r\nErro HTTP: 0\r\nURL: %1\r\n"
+                                            "O certificado do servidor não é confiável\r\n")
+                                 .arg(servidor.Url())))
+        << m.toStdString();
+    EXPECT_TRUE(servidor.Pedidos().empty());
+}
+
+TEST_F(TransporteHttp, RedirecionamentoRepeteOPost) {
+    int porta = 0;
+    TServidorTls servidor({}, [&porta](const TPedido& p) {
+        if (p.Caminho == "/velho") {
+            return respostaHttp(302, "Found", {},
+                                "Location: https://127.0.0.1:" + QByteArray::number(porta) + "/novo\r\n");
+        }
+        return respostaHttp(200, "OK", "<novo>" + p.Corpo + "</novo>");
+    });
+    porta = servidor.Porta();
+    TDFeSSL ssl;
+    configurarA1(ssl);
+    TTransporteHttp transporte(ssl);
+
+    EXPECT_EQ(transporte.Enviar(requisicao(servidor.Url(QStringLiteral("/velho")))).Corpo,
+              "<novo><consStatServ/></novo>");
+    ASSERT_EQ(servidor.Pedidos().size(), 2u);
+    const TPedido segundo = servidor.Pedidos().back();
+    EXPECT_EQ(segundo.Caminho, "/novo");
+    EXPECT_EQ(segundo.Metodo, "POST");
+    EXPECT_EQ(segundo.Corpo, "<consStatServ/>");
+    EXPECT_EQ(segundo.Cabecalhos.value("soapaction"),
+              servidor.Pedidos().front().Cabecalhos.value("soapaction"));
+}
+
+TEST_F(TransporteHttp, VersaoDoTLSConfigurada) {
+    TServidorTls servidor({true, TLS1_3_VERSION, TLS1_3_VERSION}, eco());
+    struct TCaso {
+        TSSLType tipo;
+        bool aceita;
+    };
+    for (const TCaso caso : {TCaso{TSSLType::LT_TLSv1_2, false}, TCaso{TSSLType::LT_all, false},
+                             TCaso{TSSLType::LT_TLSv1_3, true}}) {
+        SCOPED_TRACE(static_cast<int>(caso.tipo));
+        TDFeSSL ssl;
+        configurarA1(ssl);
+        ssl.setSSLType(caso.tipo);
+        TTransporteHttp transporte(ssl);
+        const QString m = mensagemDe([&] { transporte.Enviar(requisicao(servidor.Url())); });
+        if (caso.aceita) {
+            EXPECT_EQ(m, QStringLiteral("<nenhum erro>"));
+        } else {
+            EXPECT_TRUE(m.startsWith(QStringLiteral("Erro Interno: 35\r\n"))) << m.toStdString();
+        }
+    }
+    EXPECT_EQ(servidor.Pedidos().size(), 1u);
+}
+
+TEST_F(TransporteHttp, ConfiguracoesInvalidasDaoErroClaroSemConectar) {
+    struct TCaso {
+        const char* nome;
+        std::function<void(TDFeSSL&)> ajuste;
+        QString mensagem;
+    };
+    const std::vector<TCaso> casos{
+        {"SSLv3", [](TDFeSSL& s) { s.setSSLType(TSSLType::LT_SSLv3); },
+         QStringLiteral("Tipo de SSL não suportado: LT_SSLv3")},
+        {"SSLv2", [](TDFeSSL& s) { s.setSSLType(TSSLType::LT_SSLv2); },
+         QStringLiteral("Tipo de SSL não suportado: LT_SSLv2")},
+        {"SSHv2", [](TDFeSSL& s) { s.setSSLType(TSSLType::LT_SSHv2); },
+         QStringLiteral("Tipo de SSL não suportado: LT_SSHv2")},
+        {"CA ausente", [](TDFeSSL& s) { s.setArquivoCA(QStringLiteral("/nao/existe/cas.pem")); },
+         QStringLiteral("Arquivo de autoridades certificadoras não encontrado: /nao/existe/cas.pem")},
+        {"PFX ausente", [](TDFeSSL& s) { s.setArquivoPFX(QStringLiteral("/nao/existe/a1.pfx")); },
+         QStringLiteral("Arquivo: /nao/existe/a1.pfx não encontrado")},
+    };
+    TServidorTls servidor({}, eco());
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TDFeSSL ssl;
+        configurarA1(ssl);
+        caso.ajuste(ssl);
+        TTransporteHttp transporte(ssl);
+        EXPECT_EQ(mensagemDe([&] { transporte.Enviar(requisicao(servidor.Url())); }), caso.mensagem);
+    }
+    {
+        SCOPED_TRACE("senha errada");
+        TDFeSSL ssl;
+        configurarA1(ssl);
+        ssl.setSenha(QStringLiteral("errada"));
+        TTransporteHttp transporte(ssl);
+        EXPECT_TRUE(mensagemDe([&] {
+                        transporte.Enviar(requisicao(servidor.Url()));
+                    }).contains(QStringLiteral("Senha informada está errada")));
+    }
+    EXPECT_TRUE(servidor.Pedidos().empty());
+}
+
+TEST_F(TransporteHttp, RespostaGrandeDemaisEhRecusada) {
+    const QByteArray corpo(21 * 1024 * 1024, 'x');
+    // Declared up front, and only found out while receiving (no Content-Length).
+    for (const bool declarado : {true, false}) {
+        SCOPED_TRACE(declarado);
+        TServidorTls servidor({}, [&corpo, declarado](const TPedido&) {
+            return declarado ? respostaHttp(200, "OK", corpo)
+                             : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + corpo;
+        });
+        TDFeSSL ssl;
+        configurarA1(ssl);
+        ssl.setTimeOut(10000);
+        TTransporteHttp transporte(ssl);
+
+        EXPECT_EQ(
+            mensagemDe([&] { transporte.Enviar(requisicao(servidor.Url())); }),
+            QStringLiteral("Resposta do webservice muito grande (mais de 20 MB): %1").arg(servidor.Url()));
+    }
+}
