@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts and stops throw-away database servers for the test suite.
 #
-#   scripts/servidores.sh iniciar DIR   Firebird 3, PostgreSQL 15, MariaDB and an
-#                                       SMTP sink on free loopback ports, fresh
-#                                       data every time; writes DIR/ambiente.sh.
+#   scripts/servidores.sh iniciar DIR   Firebird 3, PostgreSQL 15, MariaDB, an
+#                                       SMTP sink and the SEFAZ simulator on free
+#                                       loopback ports, fresh data every time;
+#                                       writes DIR/ambiente.sh.
 #   scripts/servidores.sh parar DIR     stops what was started in DIR.
 #
 # Everything lives under DIR (usually build/servidores): configuration, data,
@@ -16,6 +17,9 @@
 # port, user, password (random per run) and database (or, for Firebird, the
 # folder where the server may create database files), and KARDO_TESTE_SMTP_*
 # with host, port and the folder where the sink saves each message as a file.
+# When build/bin/kardo-sefaz-sim exists (KARDO_SEFAZ_SIM names another one), it
+# runs with a throw-away CA, server certificate and client PFX, and the file
+# exports KARDO_TESTE_SEFAZ_* (URL, address table, CA, PFX and its password).
 #
 # Runs as root: the servers drop to their system users (PostgreSQL refuses
 # root), and Firebird runs as root from its own private configuration folder.
@@ -31,6 +35,11 @@ readonly MY_CLIENTE=/usr/bin/mariadb
 readonly SMTP_PYTHON=/usr/bin/python3
 SMTP_SINK=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)/smtp-sink.py
 readonly SMTP_SINK
+RAIZ=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+readonly RAIZ
+readonly SEFAZ_SIM=${KARDO_SEFAZ_SIM:-$RAIZ/build/bin/kardo-sefaz-sim}
+# The official schemas, found as CMake finds the shared data.
+readonly SEFAZ_SCHEMAS=${KARDO_SHARED_DATA:-$RAIZ/../shared/data}/nfe-schemas/PL_010_consolidado
 
 readonly PG_USUARIO=kardo
 readonly PG_BANCO=kardo_teste
@@ -45,6 +54,7 @@ readonly ESPERA_FB=5
 readonly ESPERA_PG=15
 readonly ESPERA_MY=20
 readonly ESPERA_SMTP=5
+readonly ESPERA_SEFAZ=5
 
 # Client settings from the caller's environment must not redirect our own
 # administrative connections.
@@ -56,7 +66,7 @@ msg() { printf 'servidores: %s\n' "$*" >&2; }
 
 uso() {
     cat >&2 <<'EOF'
-uso: servidores.sh iniciar PASTA   inicia Firebird, PostgreSQL, MariaDB e SMTP de teste
+uso: servidores.sh iniciar PASTA   inicia Firebird, PostgreSQL, MariaDB, SMTP e o simulador da SEFAZ de teste
      servidores.sh parar PASTA     encerra os servidores iniciados em PASTA
 EOF
     exit 2
@@ -133,6 +143,7 @@ parar() {
     encerrar PostgreSQL "$dir/postgresql.pid" INT "$ESPERA_PG" || falhou=1
     encerrar MariaDB "$dir/mariadb.pid" TERM "$ESPERA_MY" || falhou=1
     encerrar SMTP "$dir/smtp.pid" TERM "$ESPERA_SMTP" || falhou=1
+    encerrar kardo-sefaz-sim "$dir/sefaz.pid" TERM "$ESPERA_SEFAZ" || falhou=1
     if [ "$falhou" -eq 0 ]; then
         remover_dados_externos "$dir"
     fi
@@ -454,6 +465,70 @@ iniciar_smtp() {
     msg "SMTP de teste pronto em 127.0.0.1:$porta (pid $pid); mensagens em $pasta/mensagens."
 }
 
+# --- SEFAZ simulator -------------------------------------------------------
+
+# Throw-away certificates with the openssl command: a CA whose key is deleted
+# once it has issued the server certificate (127.0.0.1/localhost) and the
+# client PFX of the test issuer. Sets SEFAZ_SENHA.
+certificados_sefaz() {
+    local pasta=$1
+    local log=$pasta/certificados.log
+    SEFAZ_SENHA=$(senha_aleatoria)
+    (
+        set -e
+        umask 077
+        cd "$pasta"
+        printf 'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n' >servidor.ext
+        printf 'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,nonRepudiation,keyEncipherment\nextendedKeyUsage=clientAuth\n' >cliente.ext
+        openssl req -x509 -newkey rsa:2048 -nodes -days 7 -keyout ca.key -out ca.pem \
+            -subj "/O=Kardo testes/CN=AC TESTE KARDO-SEFAZ-SIM" \
+            -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+        openssl req -new -newkey rsa:2048 -nodes -keyout servidor.key -out servidor.csr -subj "/CN=127.0.0.1"
+        openssl x509 -req -in servidor.csr -CA ca.pem -CAkey ca.key -set_serial 2 -days 7 \
+            -extfile servidor.ext -out servidor.pem
+        openssl req -new -newkey rsa:2048 -nodes -keyout cliente.key -out cliente.csr \
+            -subj "/C=BR/O=ICP-Brasil/CN=EMPRESA TESTE LTDA:12345678000195"
+        openssl x509 -req -in cliente.csr -CA ca.pem -CAkey ca.key -set_serial 3 -days 7 \
+            -extfile cliente.ext -out cliente.pem
+        # The password goes through the environment, never the command line.
+        KARDO_SENHA_PFX=$SEFAZ_SENHA openssl pkcs12 -export -in cliente.pem -inkey cliente.key \
+            -certfile ca.pem -name "EMPRESA TESTE LTDA" -passout env:KARDO_SENHA_PFX -out cliente.pfx
+        rm -f ca.key cliente.key servidor.csr cliente.csr servidor.ext cliente.ext
+        chmod 644 ca.pem servidor.pem cliente.pem
+    ) >"$log" 2>&1 || falhar "não foi possível gerar os certificados do simulador da SEFAZ." "$log"
+}
+
+# Sets SEFAZ_INICIADO=1 when the simulator runs; without the binary or the
+# schemas it is skipped with a warning.
+SEFAZ_INICIADO=0
+iniciar_sefaz() {
+    local pasta=$DIR/sefaz porta=$1
+    local log=$pasta/servidor.log
+    if [ ! -x "$SEFAZ_SIM" ]; then
+        msg "AVISO: $SEFAZ_SIM não encontrado (compile o alvo kardo-sefaz-sim); simulador da SEFAZ não iniciado."
+        return 0
+    fi
+    if [ ! -f "$SEFAZ_SCHEMAS/enviNFe_v4.00.xsd" ]; then
+        msg "AVISO: schemas da NF-e não encontrados em $SEFAZ_SCHEMAS (defina KARDO_SHARED_DATA); simulador da SEFAZ não iniciado."
+        return 0
+    fi
+    command -v openssl >/dev/null 2>&1 || falhar "openssl não encontrado; rode scripts/install-deps.sh."
+    mkdir -p "$pasta/dados"
+    certificados_sefaz "$pasta"
+    if ! "$SEFAZ_SIM" servicos --url-base "https://127.0.0.1:$porta" >"$pasta/MotorNFeServicos.ini" 2>"$log"; then
+        falhar "kardo-sefaz-sim servicos falhou." "$log"
+    fi
+    # Started from its own folder so that "parar" recognises the pid by it.
+    (cd "$pasta" && exec "$SEFAZ_SIM" --porta "$porta" --cert servidor.pem --chave servidor.key \
+        --ca-clientes ca.pem --schemas "$SEFAZ_SCHEMAS" --dados "$pasta/dados") </dev/null >"$log" 2>&1 &
+    local pid=$!
+    disown "$pid"
+    registrar_pid "$DIR/sefaz.pid" "$pid" "$SEFAZ_SIM" "$pasta"
+    esperar kardo-sefaz-sim "$pid" "$log" grep -q "ouvindo em https://127.0.0.1:$porta" "$log"
+    SEFAZ_INICIADO=1
+    msg "simulador da SEFAZ pronto em https://127.0.0.1:$porta (pid $pid)."
+}
+
 # --- iniciar ---------------------------------------------------------------
 
 INICIADO=0
@@ -487,7 +562,7 @@ iniciar() {
     trap 'exit 130' INT
     trap 'exit 143' TERM
 
-    rm -rf -- "$DIR/firebird" "$DIR/postgresql" "$DIR/mariadb" "$DIR/smtp" "$DIR/dados"
+    rm -rf -- "$DIR/firebird" "$DIR/postgresql" "$DIR/mariadb" "$DIR/smtp" "$DIR/sefaz" "$DIR/dados"
     chmod 755 "$DIR"
 
     # mariadb-install-db splits its data folder on spaces, and the server users
@@ -508,9 +583,9 @@ iniciar() {
         msg "dados do PostgreSQL e do MariaDB em $BASE ($DIR tem espaços ou caracteres especiais, ou não é acessível aos usuários postgres/mysql)."
     fi
 
-    local portas fb_porta pg_porta my_porta smtp_porta
-    portas=$(portas_livres 4) || falhar "não há portas livres em 127.0.0.1 (20000-29999)."
-    read -r fb_porta pg_porta my_porta smtp_porta <<<"$portas"
+    local portas fb_porta pg_porta my_porta smtp_porta sefaz_porta
+    portas=$(portas_livres 5) || falhar "não há portas livres em 127.0.0.1 (20000-29999)."
+    read -r fb_porta pg_porta my_porta smtp_porta sefaz_porta <<<"$portas"
 
     local fb_senha pg_senha my_senha
     fb_senha=$(senha_aleatoria)
@@ -521,6 +596,7 @@ iniciar() {
     iniciar_postgresql "$pg_porta" "$pg_senha"
     iniciar_mariadb "$my_porta" "$my_senha"
     iniciar_smtp "$smtp_porta"
+    iniciar_sefaz "$sefaz_porta"
 
     local ambiente=$DIR/ambiente.sh
     (umask 077 && cat >"$ambiente.tmp" <<EOF
@@ -546,9 +622,22 @@ export KARDO_TESTE_SMTP_PORTA=$smtp_porta
 export KARDO_TESTE_SMTP_PASTA=$(printf '%q' "$DIR/smtp/mensagens")
 EOF
     )
+    if [ "$SEFAZ_INICIADO" -eq 1 ]; then
+        (umask 077 && cat >>"$ambiente.tmp" <<EOF
+export KARDO_TESTE_SEFAZ_URL=https://127.0.0.1:$sefaz_porta
+export KARDO_TESTE_SEFAZ_SERVICOS=$(printf '%q' "$DIR/sefaz/MotorNFeServicos.ini")
+export KARDO_TESTE_SEFAZ_CA=$(printf '%q' "$DIR/sefaz/ca.pem")
+export KARDO_TESTE_SEFAZ_PFX=$(printf '%q' "$DIR/sefaz/cliente.pfx")
+export KARDO_TESTE_SEFAZ_SENHA=$SEFAZ_SENHA
+EOF
+        )
+    fi
     # Under sudo, the invoking user runs the tests and must read the file.
     if [ -n "${SUDO_UID:-}" ] && [ -n "${SUDO_GID:-}" ]; then
         chown "$SUDO_UID:$SUDO_GID" "$ambiente.tmp"
+        if [ "$SEFAZ_INICIADO" -eq 1 ]; then
+            chown "$SUDO_UID:$SUDO_GID" "$DIR/sefaz/cliente.pfx"
+        fi
     fi
     mv -f "$ambiente.tmp" "$ambiente"
 
