@@ -1,0 +1,159 @@
+#include "FormularioTransportadoraCadastro.h"
+
+#include "CodigosFiscais.h"
+#include "DataModuleDados.h"
+#include "Erro.h"
+#include "tabelas/TabelaCidade.h"
+#include "tabelas/TabelaTransportadora.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QValidator>
+
+#include <exception>
+
+namespace {
+
+// E-mail addresses are kept in lower case as typed.
+class TValidadorMinusculas final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& aTexto, int& /*aPosicao*/) const override {
+        aTexto = aTexto.toLower();
+        return Acceptable;
+    }
+};
+
+bool doVazio(const QLineEdit* aEditor) {
+    return aEditor->text().trimmed().isEmpty();
+}
+
+} // namespace
+
+TfrmTransportadoraCadastro::TfrmTransportadoraCadastro(TRecordSet& aRegistro,
+                                                       std::shared_ptr<iDialogos> aDialogos, QWidget* aParent)
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent) {
+    setObjectName(QStringLiteral("frmTransportadoraCadastro"));
+    DefinirTitulo(QStringLiteral("TRANSPORTADORA"));
+    DefinirGravacao({QString(TB_TRANSPORTADORA::Tabela), QString(TB_TRANSPORTADORA::ID_TRANSPORTADORA),
+                     TChaveNova::MaiorMaisUm});
+    setMinimumWidth(860);
+
+    auto* edtRazaoSocial = doTexto(QStringLiteral("Razão Social"), QStringLiteral("edtRazaoSocial"),
+                                   TB_TRANSPORTADORA::RAZAO_SOCIAL, 0, 0, 3, TCaixa::Maiusculas);
+    edtRazaoSocial->setMinimumWidth(480);
+    auto* edtCnpj = new QLineEdit();
+    edtCnpj->setObjectName(QStringLiteral("edtCnpj"));
+    edtCnpj->setMaxLength(14);
+    Vinculo().doVincular(edtCnpj, QString(TB_TRANSPORTADORA::CNPJ_CPF));
+    doBotaoAoLado(QStringLiteral("CNPJ"), edtCnpj, QStringLiteral("btnConsultaCnpj"), 0, 3);
+
+    doTexto(QStringLiteral("Inscrição Estadual"), QStringLiteral("edtIE"), TB_TRANSPORTADORA::IE_RG, 1, 0, 1,
+            TCaixa::Livre);
+    doTexto(QStringLiteral("Fone 1"), QStringLiteral("edtFone"), TB_TRANSPORTADORA::FONE, 1, 1, 1,
+            TCaixa::Livre);
+    doTexto(QStringLiteral("E-mail"), QStringLiteral("edtEmail"), TB_TRANSPORTADORA::EMAIL, 1, 2, 2,
+            TCaixa::Minusculas);
+
+    auto* edtCep = new QLineEdit();
+    edtCep->setObjectName(QStringLiteral("edtCep"));
+    edtCep->setMaxLength(8);
+    Vinculo().doVincular(edtCep, QString(TB_TRANSPORTADORA::CEP));
+    doBotaoAoLado(QStringLiteral("CEP"), edtCep, QStringLiteral("btnConsultaCep"), 2, 0);
+    auto* edtRua = doTexto(QStringLiteral("Rua"), QStringLiteral("edtRua"), TB_TRANSPORTADORA::ENDERECO, 2, 1,
+                           2, TCaixa::Maiusculas);
+    doTexto(QStringLiteral("Número"), QStringLiteral("edtNumero"), TB_TRANSPORTADORA::NUMERO, 2, 3, 1,
+            TCaixa::Livre);
+
+    auto* edtBairro = doTexto(QStringLiteral("Bairro"), QStringLiteral("edtBairro"),
+                              TB_TRANSPORTADORA::BAIRRO, 3, 0, 1, TCaixa::Maiusculas);
+    doTexto(QStringLiteral("Complemento"), QStringLiteral("edtComplemento"), TB_TRANSPORTADORA::COMPLEMENTO,
+            3, 1, 1, TCaixa::Maiusculas);
+    cmbCidade = new QComboBox();
+    cmbCidade->setObjectName(QStringLiteral("cmbCidade"));
+    cmbCidade->setMaxVisibleItems(20);
+    Vinculo().doVincular(cmbCidade, QString(TB_TRANSPORTADORA::CIDADE));
+    auto* rotuloCidade = new QLabel(QStringLiteral("Cidade"));
+    rotuloCidade->setBuddy(cmbCidade);
+    Grade()->addWidget(rotuloCidade, 6, 2, 1, 2);
+    Grade()->addWidget(cmbCidade, 7, 2, 1, 2);
+
+    lblStatus = new QLabel();
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setStyleSheet(QStringLiteral("color: #2b4a6f; font-weight: bold;"));
+    doAdicionarWidget(lblStatus, 4, 0, 4);
+
+    doAdicionarValidacao([edtRazaoSocial] { return doVazio(edtRazaoSocial); },
+                         QStringLiteral("Informe a RAZÃO SOCIAL !"));
+    doAdicionarValidacao([edtCnpj] { return doVazio(edtCnpj); }, QStringLiteral("Informe a CNPJ/CPF !"));
+    doAdicionarValidacao([edtCep] { return edtCep->text().trimmed().size() < 8; },
+                         QStringLiteral("Informe o CEP !"));
+    doAdicionarValidacao([edtRua] { return doVazio(edtRua); }, QStringLiteral("Informe a RUA !"));
+    doAdicionarValidacao([edtBairro] { return doVazio(edtBairro); }, QStringLiteral("Informe o BAIRRO !"));
+}
+
+QLineEdit* TfrmTransportadoraCadastro::doTexto(const QString& aRotulo, const QString& aNome,
+                                               QLatin1StringView aCampo, int aLinha, int aColuna,
+                                               int aColunas, TCaixa aCaixa) {
+    QLineEdit* editor = doAdicionarTexto(aRotulo, aNome, QString(aCampo), aLinha, aColuna, aColunas,
+                                         aCaixa == TCaixa::Maiusculas);
+    if (aCaixa == TCaixa::Minusculas) {
+        editor->setValidator(new TValidadorMinusculas(editor));
+    }
+    return editor;
+}
+
+QToolButton* TfrmTransportadoraCadastro::doBotaoAoLado(const QString& aRotulo, QLineEdit* aEditor,
+                                                       const QString& aNomeBotao, int aLinha, int aColuna) {
+    auto* conjunto = new QWidget(Conteudo());
+    auto* linha = new QHBoxLayout(conjunto);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(2);
+    auto* botao = new QToolButton(conjunto);
+    botao->setObjectName(aNomeBotao);
+    botao->setText(QStringLiteral("..."));
+    // The CEP and CNPJ lookups are not part of this build yet.
+    botao->setEnabled(false);
+    botao->setToolTip(TextoEmBreve);
+    linha->addWidget(aEditor, 1);
+    linha->addWidget(botao);
+    auto* rotulo = new QLabel(aRotulo, Conteudo());
+    rotulo->setBuddy(aEditor);
+    Grade()->addWidget(rotulo, aLinha * 2, aColuna);
+    Grade()->addWidget(conjunto, aLinha * 2 + 1, aColuna);
+    return botao;
+}
+
+void TfrmTransportadoraCadastro::showEvent(QShowEvent* aEvento) {
+    if (!fCidadesCarregadas) {
+        fCidadesCarregadas = true;
+        doCarregarCidades();
+    }
+    // The base shows the row's values next, which positions the list on its city.
+    TfrmPadraoCadastro::showEvent(aEvento);
+}
+
+void TfrmTransportadoraCadastro::doCarregarCidades() {
+    try {
+        TdmDados& dados = TdmDados::Atual();
+        TCodigosFiscais::doFiltraCidade(dados, QString());
+        // Filling the list must not pick a city for the row.
+        const QSignalBlocker bloqueio(cmbCidade);
+        cmbCidade->clear();
+        TRecordSet& cidades = dados.cdsCidade;
+        const QString codigo(TB_CIDADE::COD_IBGE);
+        const QString descricao(TB_CIDADE::DESCRICAO);
+        for (cidades.First(); !cidades.Eof(); cidades.Next()) {
+            cmbCidade->addItem(cidades.FieldByName(descricao).AsString(),
+                               cidades.FieldByName(codigo).AsString());
+        }
+        cmbCidade->setCurrentIndex(-1);
+    } catch (const std::exception& e) {
+        Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(e));
+    }
+}

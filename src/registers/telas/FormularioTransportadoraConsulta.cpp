@@ -1,0 +1,46 @@
+#include "FormularioTransportadoraConsulta.h"
+
+#include "Erro.h"
+#include "FormularioTransportadoraCadastro.h"
+#include "ServiceTransportadora.h"
+#include "tabelas/TabelaTransportadora.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+
+TfrmTransportadoraConsulta::TfrmTransportadoraConsulta(TDependenciasConsulta aDependencias, QWidget* aParent)
+    : TfrmPadraoConsulta(std::move(aDependencias), aParent) {
+    setObjectName(QStringLiteral("frmTransportadoraConsulta"));
+    DefinirTitulo(QStringLiteral("CADASTRO - TRANSPORTADORA"));
+    DefinirDicaPesquisa(QStringLiteral("DIGITE O CNPJ OU RAZÃO SOCIAL DA TRANSPORTADORA"));
+    DefinirCampoChave(QString(TB_TRANSPORTADORA::ID_TRANSPORTADORA));
+    doAdicionarColuna({QString(TB_TRANSPORTADORA::ID_TRANSPORTADORA), QStringLiteral("Código"),
+                       [](const QVariant& aValor) {
+                           return aValor.isNull() ? QString()
+                                                  : QStringLiteral("%1").arg(aValor.toLongLong(), 6, 10,
+                                                                             QLatin1Char('0'));
+                       }},
+                      80);
+    doAdicionarColuna({QString(TB_TRANSPORTADORA::RAZAO_SOCIAL), QStringLiteral("Razão Social")}, 420);
+    doAdicionarColuna({QString(TB_TRANSPORTADORA::CNPJ_CPF), QStringLiteral("CNPJ")}, 160);
+    doAdicionarColuna({QString(TB_TRANSPORTADORA::EMAIL), QStringLiteral("E-mail")});
+}
+
+void TfrmTransportadoraConsulta::doConsultar(const QString& aTermo, TRecordSet& aCDS) {
+    try {
+        TServiceTransportadora::doConsultar(aTermo, aCDS);
+    } catch (const std::exception& e) {
+        // A plain box titled with the program's name, with no danger styling.
+        Dialogos()->doExibeDialogInformation(QCoreApplication::applicationName(), doMensagemDe(e));
+    }
+}
+
+void TfrmTransportadoraConsulta::doExcluirRegistro(TRecordSet& aCDS) {
+    TServiceTransportadora::doExcluir(
+        static_cast<int>(aCDS.FieldByName(QString(TB_TRANSPORTADORA::ID_TRANSPORTADORA)).AsInteger()));
+}
+
+TfrmPadraoCadastro* TfrmTransportadoraConsulta::doCriarCadastro() {
+    return new TfrmTransportadoraCadastro(cdsRegistro, Dialogos(), this);
+}
