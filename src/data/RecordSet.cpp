@@ -298,6 +298,14 @@ QString doFormatarInteiro(qlonglong aValor, const QString& aFormato) {
     QLocale l = TFormatoLocal::Locale();
     l.setNumberOptions(agrupar ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
     QString r = l.toString(aValor);
+    // Every "0" of the integer part is a digit always shown: "000000" pads 13 to "000013".
+    const qsizetype digitosMinimos =
+        aFormato.left(ponto >= 0 ? ponto : aFormato.size()).count(QLatin1Char('0'));
+    if (!agrupar && digitosMinimos > 1) {
+        const QString digitos =
+            QString::number(aValor < 0 ? -aValor : aValor).rightJustified(digitosMinimos, u'0');
+        r = aValor < 0 ? QStringLiteral("-") + digitos : digitos;
+    }
     if (ponto >= 0) {
         const QString zeros = doFormatarNumero(0, aFormato.mid(ponto));
         const qsizetype virgula = zeros.indexOf(l.decimalPoint());

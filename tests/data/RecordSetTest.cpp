@@ -262,12 +262,13 @@ TEST(RecordSet, LeiturasConvertidasETextoDeExibicao) {
         const char* formato;
         const char* texto;
     };
-    for (const Caso& c :
-         {Caso{"R", "", "1234567,5"}, Caso{"R", "#,##0.00", "1.234.567,50"},
-          Caso{"R", "0.000", "1234567,500"}, Caso{"I", "#,##0", "9.007.199.254.740.993"},
-          Caso{"I", "0.00", "9007199254740993,00"}, Caso{"B", "", "True"}, Caso{"B", "Sim;Não", "Sim"},
-          Caso{"D", "", "03/03/2025"}, Caso{"D", "mm/yyyy", "03/2025"}, Caso{"DH", "", "03/03/2025 14:05:09"},
-          Caso{"DH", "dd/mm/yyyy hh:nn", "03/03/2025 14:05"}, Caso{"T", "", " 15 "}}) {
+    for (const Caso& c : {Caso{"R", "", "1234567,5"}, Caso{"R", "#,##0.00", "1.234.567,50"},
+                          Caso{"R", "0.000", "1234567,500"}, Caso{"I", "#,##0", "9.007.199.254.740.993"},
+                          Caso{"I", "0.00", "9007199254740993,00"},
+                          Caso{"I", "0000000000000000000000", "0000009007199254740993"},
+                          Caso{"B", "", "True"}, Caso{"B", "Sim;Não", "Sim"}, Caso{"D", "", "03/03/2025"},
+                          Caso{"D", "mm/yyyy", "03/2025"}, Caso{"DH", "", "03/03/2025 14:05:09"},
+                          Caso{"DH", "dd/mm/yyyy hh:nn", "03/03/2025 14:05"}, Caso{"T", "", " 15 "}}) {
         rs.FieldByName(c.campo).DefinirFormatoExibicao(QString::fromUtf8(c.formato));
         EXPECT_EQ(rs.FieldByName(c.campo).TextoExibicao(), QString::fromUtf8(c.texto))
             << c.campo << " " << c.formato;
