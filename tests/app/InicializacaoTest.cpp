@@ -2,6 +2,7 @@
 #include "Apoio.h"
 #include "DataModuleDados.h"
 #include "DialogosFake.h"
+#include "FormularioEmissoresConsulta.h"
 #include "FormularioPrincipal.h"
 #include "FormularioSplash.h"
 #include "HelperSystem.h"
@@ -107,6 +108,58 @@ TEST(InicializacaoTest, AbreAJanelaPrincipalComOEmissorPadrao) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(paginas->count(), 1);
     EXPECT_TRUE(principal->ListaFormularios().empty());
+    principal.reset();
+}
+
+TEST(InicializacaoTest, PainelContaAsNFeDoEmissorEImpedeExcluirEmissorComNFeProcessada) {
+    TPastaTeste pasta;
+    doPrepararInstalacao(pasta, 3);
+    {
+        // The default issuer (id 3): authorized in both environments, one cancelled, one being
+        // typed, one denied; issuer 1 has only a denied one, issuer 2 one being typed.
+        TdmDados::Definir(TdmDados::New());
+        struct Nota {
+            int empresa;
+            int numero;
+            const char* ambiente;
+            const char* situacao;
+        };
+        for (const Nota& n :
+             {Nota{3, 1, "P", "E"}, Nota{3, 1, "H", "E"}, Nota{3, 2, "P", "C"}, Nota{3, 3, "H", "A"},
+              Nota{3, 4, "P", "D"}, Nota{1, 1, "P", "D"}, Nota{2, 1, "P", "A"}}) {
+            TServiceGeral::doExecSQL(
+                QStringLiteral("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, SITUACAO) "
+                               "VALUES (%1, 1, %2, '%3', '%4')")
+                    .arg(n.empresa)
+                    .arg(n.numero)
+                    .arg(QLatin1String(n.ambiente), QLatin1String(n.situacao)));
+        }
+        TdmDados::Atual().fConexao->Desconectar();
+        TdmDados::Definir(nullptr);
+    }
+    auto dialogos = std::make_shared<TDialogosFake>();
+    TInicializacao inicializacao(doOpcoes(dialogos, nullptr));
+    std::unique_ptr<TfrmPrincipal> principal = inicializacao.Executar();
+    ASSERT_NE(principal, nullptr);
+    principal->show();
+    QCoreApplication::processEvents();
+    const auto texto = [&](const char* aRotulo) {
+        return principal->findChild<QLabel*>(QString::fromLatin1(aRotulo))->text();
+    };
+    EXPECT_EQ(texto("lblNfeAutorizada"), QStringLiteral("2"));
+    EXPECT_EQ(texto("lblNfeCancelada"), QStringLiteral("1"));
+    EXPECT_EQ(texto("lblNfeEmDigitacao"), QStringLiteral("1"));
+
+    // The issuer list is ordered by name: row 1 is issuer 2 (nothing processed), row 0 issuer 1.
+    principal->findChild<QPushButton*>(QStringLiteral("btnMenuEmissores"))->click();
+    auto* emissores = principal->findChild<TfrmEmissoresConsulta*>();
+    ASSERT_NE(emissores, nullptr);
+    emissores->doExcluirEmissor(0);
+    ASSERT_EQ(dialogos->Chamadas().size(), 1);
+    EXPECT_EQ(dialogos->Chamadas().at(0).Titulo, QStringLiteral("ATENÇÃO"));
+    EXPECT_EQ(dialogos->Chamadas().at(0).Mensagem,
+              QStringLiteral("Esse emissor possui NF-e gravada e não pode ser excluído !"));
+    EXPECT_EQ(inicializacao.dmDados->cdsEmissores.RecordCount(), 3);
     principal.reset();
 }
 

@@ -12,9 +12,11 @@
 #include "FormularioMensagemRodapeConsulta.h"
 #include "FormularioNaturezaOperacaoConsulta.h"
 #include "FormularioSplash.h"
+#include "FormularioTransportadoraConsulta.h"
 #include "FormularioUnidadeMedidaConsulta.h"
 #include "HelperSystem.h"
 #include "RecordSet.h"
+#include "ServiceNfe.h"
 #include "SistemaFormularioAguarde.h"
 
 #include <QDir>
@@ -116,6 +118,10 @@ std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
     if (fOpcoes.verificarDataInternet) {
         dep.dataInternetDiferente = [] { return THelperSystem::doDataInternetDiferente(); };
     }
+    // The invoice services count for the current issuer, which is the one the window passes.
+    dep.contadores.autorizadas = [](int) { return TServiceNfe::doQtdeNfeAutorizada(); };
+    dep.contadores.canceladas = [](int) { return TServiceNfe::doQtdeNfeCancelada(); };
+    dep.contadores.emDigitacao = [](int) { return TServiceNfe::doQtdeNfeEmDigitacao(); };
     dep.vencimentoCertificadoA1 = [](TRecordSet& aEmissor) {
         return TCertificadoEmissor::doDataValidade(aEmissor);
     };
@@ -141,6 +147,9 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
     aPrincipal.doRegistrarFormulario(
         QStringLiteral("btnMenuEmissores"), [dialogos](TfrmPrincipal& aJanela) -> QWidget* {
             TDependenciasEmissores emissores;
+            emissores.possuiNfeProcessada = [](int aIdEmpresa) {
+                return TServiceNfe::doQtdeNfeProcessada(aIdEmpresa) > 0;
+            };
             // A saved, inactivated or deleted issuer shows at once in the top bar's list.
             emissores.emissoresAlterados = [&aJanela] {
                 TdmDados::Atual().doCarregaEmissores();
@@ -151,6 +160,8 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
                     dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
                 std::move(emissores));
         });
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnMenuTransportadoras"),
+                                     doFabrica<TfrmTransportadoraConsulta>(dialogos));
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuCfop"), doFabrica<TfrmCfopConsulta>(dialogos));
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuNaturezaOperacao"),
                                      doFabrica<TfrmNaturezaOperacaoConsulta>(dialogos));

@@ -88,7 +88,15 @@ void TfrmEmissoresConsulta::doExcluirEmissor(int aLinha) {
     if (cdsRegistro.IsEmpty() || !cdsRegistro.MoverPara(aLinha + 1)) {
         return;
     }
-    if (fEmissores.possuiNfeProcessada && fEmissores.possuiNfeProcessada(IdAtual())) {
+    bool possuiNfe = false;
+    try {
+        possuiNfe = fEmissores.possuiNfeProcessada && fEmissores.possuiNfeProcessada(IdAtual());
+    } catch (const std::exception& e) {
+        // Without the count the delete is not safe: nothing is deleted.
+        Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(e));
+        return;
+    }
+    if (possuiNfe) {
         Dialogos()->doExibeDialogDanger(
             QStringLiteral("ATENÇÃO"),
             QStringLiteral("Esse emissor possui NF-e gravada e não pode ser excluído !"));

@@ -13,8 +13,7 @@ struct TDependenciasEmissores {
     // (TdmDados::doCarregaEmissores and the main window's selection list).
     std::function<void()> emissoresAlterados;
     // True when the issuer has invoices authorized, cancelled or denied, which
-    // forbid its delete. Empty: none (the invoice records are not part of
-    // this build yet).
+    // forbid its delete. Empty: none.
     std::function<bool(int aIdEmpresa)> possuiNfeProcessada;
     // Handed to the register screen (file dialogs, mail sender, ...).
     TDependenciasCadastroEmissor cadastro;
