@@ -1,16 +1,26 @@
 #pragma once
 
 // The NF-e engine component: its settings, its security layer (which the
-// settings feed) and its NF-e collection.
+// settings feed), its NF-e collection and its SEFAZ web services.
 
 #include "Certificado/DFeSSL.h"
 #include "Configuracao/ConfiguracoesNFe.h"
 #include "NotasFiscais.h"
+#include "WebServices/WebServicesNFe.h"
+
+#include <functional>
+#include <memory>
+
+// Told every time the component's status changes (the progress window follows it).
+using TAoMudarStatus = std::function<void(TStatusMotorNFe aStatus)>;
+// A line of the component's log; setting aTratado keeps a service error from being raised.
+using TAoGravarLog = std::function<void(const QString& aLinha, bool& aTratado)>;
 
 class TMotorNFe {
 public:
     // Created with the program's stored setting values.
     TMotorNFe();
+    ~TMotorNFe();
     TMotorNFe(const TMotorNFe&) = delete;
     TMotorNFe& operator=(const TMotorNFe&) = delete;
 
@@ -19,6 +29,7 @@ public:
     TDFeSSL& SSL() { return fSSL; }
     TNotasFiscais& NotasFiscais() { return fNotasFiscais; }
     const TNotasFiscais& NotasFiscais() const { return fNotasFiscais; }
+    TWebServices& WebServices() { return *fWebServices; }
 
     // Source of the random numeric code of the keys of items added from now on.
     void setSorteioCodigo(TSorteioCodigo aSorteio) { fNotasFiscais.setSorteioCodigo(std::move(aSorteio)); }
@@ -28,8 +39,30 @@ public:
         fNotasFiscais.setAntesDeAssinar(std::move(aAntesDeAssinar));
     }
 
+    // Sends the collection for authorization as lot aLote: refuses an empty collection
+    // and more than 50 documents, signs, validates, then sends. Printing needs a DANFE
+    // component, which this one does not link. Raises the service message on failure.
+    bool Enviar(const QString& aLote, bool aImprimir = false, bool aSincrono = false, bool aZipado = false);
+    // With a key: clears the collection and consults that key. Without: consults the
+    // key of each document. True when every consultation succeeded.
+    bool Consultar(const QString& aChave = {}, bool aExtrairEventos = false);
+
+    TStatusMotorNFe Status() const { return fStatus; }
+    void setStatus(TStatusMotorNFe aStatus);
+    void setAoMudarStatus(TAoMudarStatus aAoMudarStatus) { fAoMudarStatus = std::move(aAoMudarStatus); }
+    void setAoGravarLog(TAoGravarLog aAoGravarLog) { fAoGravarLog = std::move(aAoGravarLog); }
+    void doGravarLog(const QString& aLinha, bool& aTratado) const;
+
+    static bool CstatConfirmada(int acStat) { return IsCStatProcessado(acStat); }
+    static bool CstatProcessado(int acStat) { return IsCStatProcessado(acStat); }
+    static bool CstatCancelada(int acStat) { return IsCStatCancelado(acStat); }
+
 private:
     TDFeSSL fSSL;
     TConfiguracoesNFe fConfiguracoes;
     TNotasFiscais fNotasFiscais;
+    std::unique_ptr<TWebServices> fWebServices;
+    TStatusMotorNFe fStatus = TStatusMotorNFe::stIdle;
+    TAoMudarStatus fAoMudarStatus;
+    TAoGravarLog fAoGravarLog;
 };

@@ -71,6 +71,9 @@ public:
     void setXMLOriginal(const QString& aXml);
     QString XMLAssinado() const { return fXMLAssinado; }
     void setXMLAssinado(const QString& aXml) { fXMLAssinado = aXml; }
+    // The protocol (protNFe) received for the document, as received.
+    QString XMLprotNFe() const { return fXMLprotNFe; }
+    void setXMLprotNFe(const QString& aXml) { fXMLprotNFe = aXml; }
     QString NomeArq() const { return fNomeArq; }
     void setNomeArq(const QString& aNome) { fNomeArq = aNome; }
     QString Alertas() const { return fAlertas; }
@@ -99,6 +102,7 @@ private:
     TNFeXmlReader fReader;
     QString fXMLOriginal;
     QString fXMLAssinado;
+    QString fXMLprotNFe;
     QString fNomeArq;
     QString fAlertas;
     QString fErroValidacao;

@@ -1,6 +1,10 @@
 #include "OpcoesCertificado.h"
 
 #include "Certificado/DFeSSL.h"
+#include "MotorNFe.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace kardonfe {
 
@@ -33,6 +37,67 @@ QString configurarCertificado(const TArgumentos& aArgs, TDFeSSL& aSSL) {
     aSSL.setModuloPKCS11(valor("--pkcs11"));
     aSSL.setNumeroSerie(valor("--serie").remove(QLatin1Char(' ')).trimmed().toUpper());
     aSSL.setSenha(valor("--pin"));
+    return {};
+}
+
+QStringList opcoesSefaz() {
+    return {QStringLiteral("--pfx"),      QStringLiteral("--senha"),    QStringLiteral("--pkcs11"),
+            QStringLiteral("--serie"),    QStringLiteral("--pin"),      QStringLiteral("--uf"),
+            QStringLiteral("--ambiente"), QStringLiteral("--servicos"), QStringLiteral("--ca"),
+            QStringLiteral("--schemas")};
+}
+
+QString configurarMotor(const TArgumentos& aArgs, TMotorNFe& aMotor) {
+    const auto opcao = [&aArgs](const char* aNome, QString& aValor) {
+        const auto it = aArgs.opcoes.find(QString::fromLatin1(aNome));
+        if (it == aArgs.opcoes.end()) {
+            return false;
+        }
+        aValor = it->second;
+        return true;
+    };
+    TConfiguracoesNFe& conf = aMotor.Configuracoes();
+    conf.Arquivos().setSalvar(false);
+    conf.Geral().setSalvar(false);
+    conf.WebServices().setSalvar(false);
+
+    QString motivo = configurarCertificado(aArgs, aMotor.SSL());
+    if (!motivo.isEmpty()) {
+        return motivo;
+    }
+    QString valor;
+    if (opcao("--uf", valor)) {
+        if (doCodigoDaUF(valor.trimmed().toUpper()) < 0) {
+            return QStringLiteral("UF inválida: %1").arg(valor);
+        }
+        conf.WebServices().setUF(valor.trimmed().toUpper());
+    }
+    if (opcao("--ambiente", valor)) {
+        if (valor != QLatin1String("1") && valor != QLatin1String("2")) {
+            return QStringLiteral("--ambiente deve ser 1 (produção) ou 2 (homologação)");
+        }
+        conf.WebServices().setAmbiente(valor == QLatin1String("1") ? TMotorTipoAmbiente::taProducao
+                                                                   : TMotorTipoAmbiente::taHomologacao);
+    }
+    if (opcao("--servicos", valor)) {
+        QFile arquivo(valor);
+        if (!QFileInfo(valor).isFile() || !arquivo.open(QIODevice::ReadOnly)) {
+            return QStringLiteral("tabela de serviços não encontrada: %1").arg(valor);
+        }
+        conf.WebServices().setParams(QString::fromUtf8(arquivo.readAll()));
+    }
+    if (opcao("--ca", valor)) {
+        if (!QFileInfo(valor).isFile()) {
+            return QStringLiteral("arquivo de autoridades certificadoras não encontrado: %1").arg(valor);
+        }
+        aMotor.SSL().setArquivoCA(valor);
+    }
+    if (opcao("--schemas", valor)) {
+        if (!QFileInfo(valor).isDir()) {
+            return QStringLiteral("pasta de schemas não encontrada: %1").arg(valor);
+        }
+        conf.Arquivos().setPathSchemas(valor);
+    }
     return {};
 }
 
