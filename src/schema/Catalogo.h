@@ -14,6 +14,13 @@ public:
     // A table with that name; compared in upper case, as the program writes
     // it (PostgreSQL keeps it in lower case).
     static bool IsTabelaExiste(const iConexaoPtr& aConexao, std::uint8_t aTipoBanco, const QString& aTabela);
+    // An index with that name on that table; names compared in upper case.
+    static bool IsIndiceExiste(const iConexaoPtr& aConexao, std::uint8_t aTipoBanco, const QString& aTabela,
+                               const QString& aIndice);
+    // The names of the table's indexes (primary key included), as the
+    // catalogue keeps them, in no particular order.
+    static QStringList doIndicesDaTabela(const iConexaoPtr& aConexao, std::uint8_t aTipoBanco,
+                                         const QString& aTabela);
     // The tables of the schema that already exist, in schema order.
     static QStringList doTabelasDoEsquemaExistentes(const iConexaoPtr& aConexao, std::uint8_t aTipoBanco);
 };

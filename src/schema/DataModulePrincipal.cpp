@@ -1,7 +1,10 @@
 #include "DataModulePrincipal.h"
 
+#include "Catalogo.h"
 #include "ConexaoInterfaces.h"
+#include "DataModuleDados.h"
 #include "Erro.h"
+#include "Esquema.h"
 #include "GeradorDDL.h"
 #include "ServiceGeral.h"
 #include "tabelas/TabelaEmpresa.h"
@@ -52,6 +55,20 @@ const TPassoAtualizacao kPassos3000[] = {
     {TB_MENSAGEM_ADICIONAL::Tabela, TB_MENSAGEM_ADICIONAL::MENSAGEM_PADRAO, depoisMensagemPadrao},
 };
 
+// Firebird measures an index only when it builds it (or on SET STATISTICS):
+// the indexes made with the table, while it was empty, still claim to find
+// any key in no rows at all. Next to a new index measured over the real
+// rows the optimizer would believe them and pass the new one over (the
+// invoice list sorted everything instead of reading the descending index),
+// so every index of the table is measured again.
+void atualizarEstatisticasFirebird(const iConexaoPtr& aConexao, const QString& aTabela) {
+    for (const auto& nome : TCatalogo::doIndicesDaTabela(aConexao, TipoBanco::Firebird, aTabela)) {
+        // Quoted as the catalogue keeps it, whatever the name holds.
+        TServiceGeral::doExecSQL(QStringLiteral("SET STATISTICS INDEX \"%1\"")
+                                     .arg(QString(nome).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+    }
+}
+
 // A version part as a non-negative integer; raises with the reason otherwise.
 qint64 parteNumerica(const QString& aParte) {
     bool ok = !aParte.isEmpty();
@@ -69,6 +86,7 @@ qint64 parteNumerica(const QString& aParte) {
 
 void Tdm::doExecutaAtualizacoes() {
     doAtualizacaoVersao3000();
+    doCriaIndicesAusentes();
 }
 
 void Tdm::doAtualizacaoVersao3000() {
@@ -81,6 +99,25 @@ void Tdm::doAtualizacaoVersao3000() {
             TGeradorDDL::doAdicionarColuna(tipoBanco, passo.Tabela, passo.Coluna));
         for (const auto& instrucao : passo.Seguintes(tipoBanco)) {
             TServiceGeral::doExecSQL(instrucao);
+        }
+    }
+}
+
+void Tdm::doCriaIndicesAusentes() {
+    const std::uint8_t tipoBanco = TSelecaoBanco::TipoBanco();
+    const iConexaoPtr conexao = TdmDados::Atual().fConexao;
+    for (const auto& tabela : TEsquema::Tabelas()) {
+        bool criou = false;
+        for (const auto& indice : tabela.Indices) {
+            if (!TGeradorDDL::IsIndiceNoBanco(tipoBanco, indice) ||
+                TCatalogo::IsIndiceExiste(conexao, tipoBanco, tabela.Nome, indice.Nome)) {
+                continue;
+            }
+            TServiceGeral::doExecSQL(TGeradorDDL::doCriarIndice(tipoBanco, tabela, indice));
+            criou = true;
+        }
+        if (criou && tipoBanco == TipoBanco::Firebird) {
+            atualizarEstatisticasFirebird(conexao, tabela.Nome);
         }
     }
 }

@@ -14,12 +14,18 @@ public:
     bool FIsPossuiAtualizacao = false;
 
     // Runs the built-in schema changes on the shared connection
-    // (TdmDados::Atual().fConexao). The first failing step stops the sequence
+    // (TdmDados::Atual().fConexao): the column changes, then the missing
+    // indexes. The first failing step stops the sequence
     // and raises EKardoException with its message; the caller shows it under
     // TituloErroAtualizacao and start-up continues.
     void doExecutaAtualizacoes();
     // The changes of version 3.0.0.0, each applied only when its column is missing.
     void doAtualizacaoVersao3000();
+    // Creates each index of the schema the database lacks (those the
+    // database type gets, TGeradorDDL::IsIndiceNoBanco), such as the indexes
+    // added after the database was made. On Firebird the statistics of every
+    // index of a table that got one are then computed again.
+    void doCriaIndicesAusentes();
 
     // A version text ("3.0.1.12", "-- Versão 3.1.0.0") as a comparable number
     // (3000112, 3010000): AVersaoLimpa receives the text lower-cased without

@@ -313,6 +313,8 @@ QList<TTabelaEsquema> montarTabelas() {
          {TB_NFE::ID_EMPRESA, TB_NFE::SERIE, TB_NFE::NUMERO, TB_NFE::AMBIENTE},
          {
              {QLatin1StringView{"IX_NFE_EMPRESA_NUMERO"}, {TB_NFE::ID_EMPRESA, TB_NFE::NUMERO}},
+             // The invoice list: newest numbers of one issuer first.
+             {QLatin1StringView{"IX_NFE_EMPRESA_NUMERO_DESC"}, {TB_NFE::ID_EMPRESA, TB_NFE::NUMERO}, true},
              {QLatin1StringView{"IX_NFE_EMPRESA_SITUACAO"}, {TB_NFE::ID_EMPRESA, TB_NFE::SITUACAO}},
              {QLatin1StringView{"IX_NFE_CHAVE_ACESSO"}, {TB_NFE::CHAVE_ACESSO}},
          }},

@@ -69,6 +69,10 @@ struct TColunaEsquema {
 struct TIndiceEsquema {
     QLatin1StringView Nome;
     QList<QLatin1StringView> Colunas;
+    // Keys stored in descending order. Only Firebird needs such an index to
+    // read a column from the highest value down (it cannot walk an ascending
+    // index backwards); the other databases do not get it (TGeradorDDL).
+    bool Descendente = false;
 };
 
 struct TTabelaEsquema {

@@ -125,10 +125,26 @@ QStringList TGeradorDDL::doCriarTabela(std::uint8_t aTipoBanco, const TTabelaEsq
 
     QStringList instrucoes{criar};
     for (const auto& i : aTabela.Indices) {
-        instrucoes
-            << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(i.Nome, aTabela.Nome, listaNomes(i.Colunas));
+        const QString indice = doCriarIndice(aTipoBanco, aTabela, i);
+        if (!indice.isEmpty()) {
+            instrucoes << indice;
+        }
     }
     return instrucoes;
+}
+
+bool TGeradorDDL::IsIndiceNoBanco(std::uint8_t aTipoBanco, const TIndiceEsquema& aIndice) {
+    return !aIndice.Descendente || aTipoBanco == TipoBanco::Firebird;
+}
+
+QString TGeradorDDL::doCriarIndice(std::uint8_t aTipoBanco, const TTabelaEsquema& aTabela,
+                                   const TIndiceEsquema& aIndice) {
+    if (!IsIndiceNoBanco(aTipoBanco, aIndice)) {
+        return {};
+    }
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(aIndice.Descendente ? QStringLiteral("DESCENDING ") : QString(), aIndice.Nome, aTabela.Nome,
+             listaNomes(aIndice.Colunas));
 }
 
 QStringList TGeradorDDL::doCriarEsquema(std::uint8_t aTipoBanco, const TOpcoesDDL& aOpcoes) {

@@ -29,6 +29,15 @@ public:
     // CREATE TABLE followed by its CREATE INDEX statements, without terminators.
     static QStringList doCriarTabela(std::uint8_t aTipoBanco, const TTabelaEsquema& aTabela,
                                      const TOpcoesDDL& aOpcoes = {});
+    // Whether the database type gets the index. A descending index is made
+    // on Firebird only: PostgreSQL, MariaDB, SQLite and SQL Server read an
+    // ascending index backwards just as fast, so there it would only cost
+    // space and slower writes.
+    static bool IsIndiceNoBanco(std::uint8_t aTipoBanco, const TIndiceEsquema& aIndice);
+    // CREATE [DESCENDING] INDEX for the index; empty when the database type
+    // does not get it (IsIndiceNoBanco).
+    static QString doCriarIndice(std::uint8_t aTipoBanco, const TTabelaEsquema& aTabela,
+                                 const TIndiceEsquema& aIndice);
     // Every table of the schema.
     static QStringList doCriarEsquema(std::uint8_t aTipoBanco, const TOpcoesDDL& aOpcoes = {});
 

@@ -200,6 +200,92 @@ TEST_P(EsquemaBanco, AlteracoesInternasEmBancoAntigo) {
     EXPECT_EQ(doValor("SELECT MENSAGEM_PADRAO FROM TB_MENSAGEM_ADICIONAL"), "1");
 }
 
+TEST_P(EsquemaBanco, IndicesAusentesCriadosNaAtualizacao) {
+    TServiceCriacaoBanco::doCriarBanco({}, {false, true});
+    const std::uint8_t tipo = GetParam().TipoBanco;
+    const bool firebird = tipo == TipoBanco::Firebird;
+    const QString nfe = TB_NFE::Tabela;
+    const QString crescente = QStringLiteral("IX_NFE_EMPRESA_NUMERO");
+    const QString descendente = QStringLiteral("IX_NFE_EMPRESA_NUMERO_DESC");
+    const auto existe = [&](const QString& aTabela, const QString& aIndice) {
+        const iConexaoPtr c = TFactoryConexao::New();
+        const bool resposta = TCatalogo::IsIndiceExiste(c, tipo, aTabela, aIndice);
+        c->Desconectar();
+        return resposta;
+    };
+    EXPECT_TRUE(existe(nfe, crescente));
+    EXPECT_EQ(existe(nfe, descendente), firebird);
+    // Names in any case; an index is looked up on its own table only.
+    EXPECT_TRUE(existe(QStringLiteral("tb_nfe"), QStringLiteral("ix_nfe_chave_acesso")));
+    EXPECT_FALSE(existe(TB_PESSOA::Tabela, QStringLiteral("IX_NFE_CHAVE_ACESSO")));
+    {
+        const iConexaoPtr c = TFactoryConexao::New();
+        QStringList indices = TCatalogo::doIndicesDaTabela(c, tipo, QStringLiteral("tb_nfe"));
+        c->Desconectar();
+        for (auto& i : indices) {
+            i = i.toUpper();
+        }
+        QStringList esperados{QStringLiteral("IX_NFE_EMPRESA_NUMERO"),
+                              QStringLiteral("IX_NFE_EMPRESA_SITUACAO"),
+                              QStringLiteral("IX_NFE_CHAVE_ACESSO")};
+        if (firebird) {
+            esperados << descendente;
+        }
+        for (const auto& e : esperados) {
+            EXPECT_TRUE(indices.contains(e)) << e.toStdString() << " em " << indices.join(' ').toStdString();
+        }
+        // Plus the primary key, whatever the database calls it.
+        EXPECT_EQ(indices.size(), esperados.size() + 1) << indices.join(' ').toStdString();
+    }
+
+    // A database made before these indexes, already holding invoices.
+    const auto apagar = [&](const QString& aIndice) {
+        executar(tipo == TipoBanco::MySQL ? QStringLiteral("DROP INDEX %1 ON TB_NFE").arg(aIndice)
+                                          : QStringLiteral("DROP INDEX %1").arg(aIndice));
+    };
+    apagar(crescente);
+    if (firebird) {
+        apagar(descendente);
+    }
+    for (int numero = 1; numero <= 4; ++numero) {
+        executar("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE) VALUES (1, 1, :P1, 'P')",
+                 {numero});
+    }
+    EXPECT_FALSE(existe(nfe, crescente));
+    EXPECT_FALSE(existe(nfe, descendente));
+
+    definirDados();
+    Tdm dm;
+    dm.doExecutaAtualizacoes();
+    EXPECT_TRUE(existe(nfe, crescente));
+    EXPECT_EQ(existe(nfe, descendente), firebird);
+    if (firebird) {
+        EXPECT_EQ(doValor("SELECT RDB$INDEX_TYPE FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
+                          "'IX_NFE_EMPRESA_NUMERO_DESC'"),
+                  "1");
+        // Every index of the table measured over its rows, not only the new
+        // ones: those made with the empty table claimed 0 and the optimizer
+        // then preferred them to the descending one. Four distinct numbers;
+        // one (ID_EMPRESA, SITUACAO) pair.
+        const auto estatistica = [](const char* aIndice) {
+            return doValor(
+                       QStringLiteral("SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'")
+                           .arg(QLatin1String(aIndice)))
+                .toDouble();
+        };
+        EXPECT_DOUBLE_EQ(estatistica("IX_NFE_EMPRESA_NUMERO_DESC"), 0.25);
+        EXPECT_DOUBLE_EQ(estatistica("IX_NFE_EMPRESA_NUMERO"), 0.25);
+        EXPECT_DOUBLE_EQ(estatistica("PK_NFE"), 0.25);
+        EXPECT_DOUBLE_EQ(estatistica("IX_NFE_EMPRESA_SITUACAO"), 1.0);
+    }
+
+    // A second start finds every index and creates none (a second CREATE
+    // INDEX would fail on the name).
+    dm.doExecutaAtualizacoes();
+    EXPECT_TRUE(existe(nfe, crescente));
+    EXPECT_EQ(existe(nfe, descendente), firebird);
+}
+
 TEST_P(EsquemaBanco, LogDeAtualizacao) {
     TServiceCriacaoBanco::doCriarBanco({}, {false, true});
     executar("DROP TABLE TB_LOG_VERSAO");

@@ -179,6 +179,46 @@ TEST(GeradorDDL, AlteracoesDaVersao3000) {
     EXPECT_TRUE(antiga.contains(QLatin1String("SMTP_SENHA VARCHAR(60)")));
 }
 
+// Firebird reads an index in one direction only: the invoice list (newest
+// numbers first) needs a descending index there. The other databases read
+// the ascending one backwards and do not get a second copy.
+TEST(GeradorDDL, IndiceDescendenteSoNoFirebird) {
+    const TTabelaEsquema& nfe = TEsquema::Tabela(TB_NFE::Tabela);
+    const QString descendente = QStringLiteral("IX_NFE_EMPRESA_NUMERO_DESC");
+    const TIndiceEsquema* indice = nullptr;
+    for (const auto& i : nfe.Indices) {
+        if (i.Nome == descendente) {
+            indice = &i;
+        }
+    }
+    ASSERT_NE(indice, nullptr);
+
+    const QStringList firebird = TGeradorDDL::doCriarTabela(TipoBanco::Firebird, nfe);
+    EXPECT_TRUE(firebird.contains(
+        "CREATE DESCENDING INDEX IX_NFE_EMPRESA_NUMERO_DESC ON TB_NFE (ID_EMPRESA, NUMERO)"))
+        << firebird.join('\n').toStdString();
+    EXPECT_TRUE(firebird.contains("CREATE INDEX IX_NFE_EMPRESA_NUMERO ON TB_NFE (ID_EMPRESA, NUMERO)"));
+    EXPECT_EQ(TGeradorDDL::doCriarIndice(TipoBanco::Firebird, nfe, *indice),
+              "CREATE DESCENDING INDEX IX_NFE_EMPRESA_NUMERO_DESC ON TB_NFE (ID_EMPRESA, NUMERO)");
+    EXPECT_EQ(TGeradorDDL::doCriarEsquema(TipoBanco::Firebird).join('\n').count("DESCENDING"), 1);
+
+    for (const auto tipo : kTodos) {
+        EXPECT_EQ(TGeradorDDL::IsIndiceNoBanco(tipo, *indice), tipo == TipoBanco::Firebird);
+        // Every ascending index goes to every database.
+        EXPECT_TRUE(TGeradorDDL::IsIndiceNoBanco(tipo, nfe.Indices.first()));
+        if (tipo == TipoBanco::Firebird) {
+            continue;
+        }
+        const QString nome = TipoBanco::Nome(tipo);
+        EXPECT_EQ(TGeradorDDL::doCriarIndice(tipo, nfe, *indice), "") << nome.toStdString();
+        const QString esquema = TGeradorDDL::doCriarEsquema(tipo).join('\n');
+        EXPECT_FALSE(esquema.contains(descendente)) << nome.toStdString();
+        EXPECT_FALSE(esquema.contains("DESCENDING")) << nome.toStdString();
+        EXPECT_TRUE(esquema.contains("CREATE INDEX IX_NFE_EMPRESA_NUMERO ON TB_NFE (ID_EMPRESA, NUMERO)"))
+            << nome.toStdString();
+    }
+}
+
 // Rules every database of the five imposes on the description.
 TEST(Esquema, NomesChavesEIndicesConsistentes) {
     QSet<QString> tabelas;
