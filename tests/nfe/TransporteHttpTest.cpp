@@ -1,5 +1,6 @@
 #include "WebServices/TransporteHttp.h"
 
+#include "Apoio.h"
 #include "CertificadosTeste.h"
 #include "MensagemErro.h"
 
@@ -44,21 +45,26 @@ struct TPedido {
     QMap<QByteArray, QByteArray> Cabecalhos; // names in lower case
     QByteArray Corpo;
     QString CertificadoCliente; // subject of the client certificate, empty when none
+    int Conexao = 0;            // 1 for the first TLS connection the server accepted, ...
+    bool SessaoRetomada = false;
 };
 
 // A small HTTPS server on 127.0.0.1 (one connection at a time) that records each
 // request and answers with what the case asks for. An empty answer keeps the
-// connection open without answering; "FECHAR" closes it without a word.
+// connection open without answering; "FECHAR" closes it without a word. With
+// ManterConexao it waits for further requests on the same connection.
 class TServidorTls {
 public:
     struct TOpcoes {
         bool ExigirCertificadoCliente = true;
         int VersaoMinima = TLS1_2_VERSION;
         int VersaoMaxima = TLS1_2_VERSION;
+        bool ManterConexao = false;
+        bool CertificadoClienteOpcional = false; // asked for, not required
     };
     using TResposta = std::function<QByteArray(const TPedido&)>;
 
-    TServidorTls(TOpcoes aOpcoes, TResposta aResposta) : fResposta(std::move(aResposta)) {
+    TServidorTls(TOpcoes aOpcoes, TResposta aResposta) : fOpcoes(aOpcoes), fResposta(std::move(aResposta)) {
         fCtx = SSL_CTX_new(TLS_server_method());
         const QByteArray cert = certs().ServidorPem.toLocal8Bit();
         const QByteArray chave = certs().ServidorChavePem.toLocal8Bit();
@@ -72,7 +78,11 @@ public:
         if (aOpcoes.ExigirCertificadoCliente) {
             SSL_CTX_load_verify_locations(fCtx, ca.constData(), nullptr);
             SSL_CTX_set_client_CA_list(fCtx, SSL_load_client_CA_file(ca.constData()));
-            SSL_CTX_set_verify(fCtx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+            SSL_CTX_set_verify(fCtx,
+                               aOpcoes.CertificadoClienteOpcional
+                                   ? SSL_VERIFY_PEER
+                                   : SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT,
+                               nullptr);
         }
         fEscuta = socket(AF_INET, SOCK_STREAM, 0);
         const int sim = 1;
@@ -122,7 +132,9 @@ private:
             SSL* ssl = SSL_new(fCtx);
             SSL_set_fd(ssl, s);
             if (SSL_accept(ssl) == 1) {
-                conversar(ssl, s);
+                const int conexao = ++fConexoes;
+                while (conversar(ssl, s, conexao) && fOpcoes.ManterConexao && esperarDados(s)) {
+                }
             }
             ERR_clear_error();
             SSL_free(ssl);
@@ -130,7 +142,20 @@ private:
         }
     }
 
-    void conversar(SSL* aSSL, int aSocket) {
+    // False when the client closed the connection or the server is stopping.
+    bool esperarDados(int aSocket) const {
+        while (!fParar) {
+            pollfd p{aSocket, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char c;
+                return recv(aSocket, &c, 1, MSG_PEEK) > 0;
+            }
+        }
+        return false;
+    }
+
+    // True when the connection can take another request.
+    bool conversar(SSL* aSSL, int aSocket, int aConexao) {
         QByteArray dados;
         char bloco[16384];
         qsizetype fim = -1;
@@ -138,7 +163,7 @@ private:
         while (fim < 0 || dados.size() < fim + 4 + tamanho) {
             const int n = SSL_read(aSSL, bloco, sizeof(bloco));
             if (n <= 0) {
-                return;
+                return false;
             }
             dados.append(bloco, n);
             if (fim < 0 && (fim = dados.indexOf("\r\n\r\n")) >= 0) {
@@ -160,6 +185,8 @@ private:
             pedido.Cabecalhos.insert(l.left(dp).trimmed().toLower(), l.mid(dp + 1).trimmed());
         }
         pedido.Corpo = dados.mid(fim + 4, tamanho);
+        pedido.Conexao = aConexao;
+        pedido.SessaoRetomada = SSL_session_reused(aSSL) == 1;
         if (X509* c = SSL_get1_peer_certificate(aSSL)) {
             char nome[512];
             X509_NAME_oneline(X509_get_subject_name(c), nome, sizeof(nome));
@@ -172,27 +199,29 @@ private:
         }
         const QByteArray resposta = fResposta(pedido);
         if (resposta == "FECHAR") {
-            return;
+            return false;
         }
         if (resposta.isEmpty()) {
-            while (!fParar) {
-                pollfd p{aSocket, POLLIN, 0};
-                poll(&p, 1, 20);
-            }
-            return;
+            esperarDados(aSocket); // until the client gives up
+            return false;
         }
         for (qsizetype enviado = 0; enviado < resposta.size();) {
             const int n = SSL_write(aSSL, resposta.constData() + enviado,
                                     static_cast<int>(std::min<qsizetype>(resposta.size() - enviado, 65536)));
             if (n <= 0) {
-                return;
+                return false;
             }
             enviado += n;
         }
-        SSL_shutdown(aSSL);
+        if (!fOpcoes.ManterConexao) {
+            SSL_shutdown(aSSL);
+        }
+        return true;
     }
 
+    TOpcoes fOpcoes;
     SSL_CTX* fCtx = nullptr;
+    int fConexoes = 0;
     int fEscuta = -1;
     int fPorta = 0;
     TResposta fResposta;
@@ -207,6 +236,12 @@ QByteArray respostaHttp(int aStatus, const QByteArray& aFrase, const QByteArray&
     return "HTTP/1.1 " + QByteArray::number(aStatus) + ' ' + aFrase +
            "\r\nContent-Type: application/soap+xml\r\n" + aExtra +
            "Content-Length: " + QByteArray::number(aCorpo.size()) + "\r\nConnection: close\r\n\r\n" + aCorpo;
+}
+
+// A 200 that leaves the connection open for the next request.
+QByteArray respostaMantida(const QByteArray& aCorpo) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\nContent-Length: " +
+           QByteArray::number(aCorpo.size()) + "\r\n\r\n" + aCorpo;
 }
 
 TServidorTls::TResposta eco() {
@@ -564,4 +599,98 @@ TEST_F(TransporteHttp, RespostaGrandeDemaisEhRecusada) {
             mensagemDe([&] { transporte.Enviar(requisicao(servidor.Url())); }),
             QStringLiteral("Resposta do webservice muito grande (mais de 20 MB): %1").arg(servidor.Url()));
     }
+}
+
+TEST_F(TransporteHttp, PostsSeguidosAoMesmoServidorUsamUmaConexao) {
+    TServidorTls servidor({.ManterConexao = true},
+                          [](const TPedido& p) { return respostaMantida("<eco>" + p.Corpo + "</eco>"); });
+    TDFeSSL ssl;
+    configurarA1(ssl);
+    TTransporteHttp transporte(ssl);
+
+    EXPECT_EQ(transporte.Enviar(requisicao(servidor.Url(), "<um/>")).Corpo, "<eco><um/></eco>");
+    EXPECT_EQ(transporte.Enviar(requisicao(servidor.Url(), "<dois/>")).Corpo, "<eco><dois/></eco>");
+
+    const std::vector<TPedido> pedidos = servidor.Pedidos();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[1].Conexao, 1); // one TLS handshake for both
+    EXPECT_EQ(pedidos[1].Corpo, "<dois/>");
+    EXPECT_TRUE(pedidos[1].CertificadoCliente.contains(QStringLiteral("EMPRESA TESTE LTDA")));
+}
+
+// The server takes one connection at a time: an old connection left open stalls the new one.
+TEST_F(TransporteHttp, MudancaQueDaFormaAConexaoAbreOutraSemRetomarASessao) {
+    TPastaTeste pasta;
+    pasta.Escrever(QStringLiteral("cas.pem"), lerArquivo(certs().CaPem));
+    struct TCaso {
+        const char* nome;
+        std::function<void(TDFeSSL&)> mudanca;
+        QString certificadoDepois; // part of the subject the second connection presents; empty: none
+    };
+    const QString principal = QStringLiteral("EMPRESA TESTE LTDA");
+    const std::vector<TCaso> casos{
+        {"outro arquivo PFX",
+         [](TDFeSSL& s) {
+             s.setArquivoPFX(certs().SoSAN.Pfx);
+             s.DescarregarCertificado();
+         },
+         QStringLiteral("EMPRESA SAN LTDA")},
+        {"outros bytes PFX",
+         [](TDFeSSL& s) {
+             s.setDadosPFX(lerArquivo(certs().SoSAN.Pfx));
+             s.DescarregarCertificado();
+         },
+         QStringLiteral("EMPRESA SAN LTDA")},
+        {"sem certificado na conexão", [](TDFeSSL& s) { s.setUseCertificateHTTP(false); }, {}},
+        {"SSLType", [](TDFeSSL& s) { s.setSSLType(TSSLType::LT_all); }, principal},
+        {"ArquivoCA", [&pasta](TDFeSSL& s) { s.setArquivoCA(pasta.Arquivo(QStringLiteral("cas.pem"))); },
+         principal},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TServidorTls servidor({.ManterConexao = true, .CertificadoClienteOpcional = true},
+                              [](const TPedido&) { return respostaMantida("<ok/>"); });
+        TDFeSSL ssl;
+        configurarA1(ssl);
+        TTransporteHttp transporte(ssl);
+        transporte.Enviar(requisicao(servidor.Url()));
+        caso.mudanca(ssl);
+        transporte.Enviar(requisicao(servidor.Url()));
+
+        const std::vector<TPedido> pedidos = servidor.Pedidos();
+        ASSERT_EQ(pedidos.size(), 2u);
+        EXPECT_TRUE(pedidos[0].CertificadoCliente.contains(principal));
+        EXPECT_EQ(pedidos[1].Conexao, 2);
+        EXPECT_FALSE(pedidos[1].SessaoRetomada);
+        if (caso.certificadoDepois.isEmpty()) {
+            EXPECT_EQ(pedidos[1].CertificadoCliente, QString());
+        } else {
+            EXPECT_TRUE(pedidos[1].CertificadoCliente.contains(caso.certificadoDepois))
+                << pedidos[1].CertificadoCliente.toStdString();
+        }
+    }
+}
+
+// Closed without an answer on a reused connection: the request may have been taken,
+// so it is not sent again by itself; the next post opens a new connection.
+TEST_F(TransporteHttp, ConexaoReusadaEncerradaSemRespostaNaoReenviaOPedido) {
+    TServidorTls servidor({.ManterConexao = true}, [](const TPedido& p) {
+        return p.Corpo == "<fechar/>" ? QByteArray("FECHAR") : respostaMantida("<ok/>");
+    });
+    TDFeSSL ssl;
+    configurarA1(ssl);
+    TTransporteHttp transporte(ssl);
+
+    transporte.Enviar(requisicao(servidor.Url()));
+    const QString m = mensagemDe([&] { transporte.Enviar(requisicao(servidor.Url(), "<fechar/>")); });
+    EXPECT_TRUE(m.startsWith(
+        QStringLiteral("Erro Interno: 10054\r\nErro HTTP: 0\r\nURL: %1\r\n").arg(servidor.Url())))
+        << m.toStdString();
+    EXPECT_EQ(transporte.Enviar(requisicao(servidor.Url())).Corpo, "<ok/>");
+
+    const std::vector<TPedido> pedidos = servidor.Pedidos();
+    ASSERT_EQ(pedidos.size(), 3u);
+    EXPECT_EQ(pedidos[1].Corpo, "<fechar/>");
+    EXPECT_EQ(pedidos[1].Conexao, 1);
+    EXPECT_GT(pedidos[2].Conexao, 1);
 }

@@ -4,7 +4,10 @@
 
 #include "TransporteHttp.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <curl/curl.h>
@@ -42,6 +45,21 @@ void doIniciarBibliotecas() {
         OSSL_PROVIDER_load(nullptr, "legacy");
         OSSL_PROVIDER_load(nullptr, "default");
     });
+}
+
+// libcurl's own CA bundle (built in), the base the extra file is added to.
+QString doPacoteCAsPadrao() {
+    static const QString caminho = [] {
+        char* padrao = nullptr;
+        CURL* c = curl_easy_init();
+        if (c != nullptr) {
+            curl_easy_getinfo(c, CURLINFO_CAINFO, &padrao);
+        }
+        QString texto = padrao != nullptr ? QString::fromLocal8Bit(padrao) : QString();
+        curl_easy_cleanup(c);
+        return texto;
+    }();
+    return caminho;
 }
 
 QString doUltimoErroOpenSSL() {
@@ -217,10 +235,34 @@ CURLcode doUsarChaveToken(CURL*, void* aContexto, void* aChave) {
 }
 
 struct TRecepcao {
+    CURL* curl = nullptr;
     QByteArray corpo;
     QByteArray frase; // reason phrase of the last status line
     bool excedeu = false;
+    // Sending attempts of this post (redirects and libcurl's own retries).
+    int tentativas = 0;
+    bool respondido = false; // a status line arrived since the last attempt
+    long enviadoAntes = 0;   // request bytes sent before the last attempt
+    bool reenvioRecusado = false;
 };
+
+// libcurl sends a post again, on a new connection, when a reused one closes
+// without a word. The request may have reached the server, so the outcome is
+// unknown and must be checked before anything is sent again: the retry is
+// refused unless nothing of the request went out.
+int doAntesDoPedido(void* aRecepcao, char*, char*, int, int) {
+    auto* r = static_cast<TRecepcao*>(aRecepcao);
+    long enviado = 0;
+    curl_easy_getinfo(r->curl, CURLINFO_REQUEST_SIZE, &enviado);
+    if (r->tentativas > 0 && !r->respondido && enviado > r->enviadoAntes) {
+        r->reenvioRecusado = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    ++r->tentativas;
+    r->respondido = false;
+    r->enviadoAntes = enviado;
+    return CURL_PREREQFUNC_OK;
+}
 
 std::size_t doReceberCorpo(char* aDados, std::size_t aTam, std::size_t aN, void* aRecepcao) {
     auto* r = static_cast<TRecepcao*>(aRecepcao);
@@ -240,6 +282,7 @@ std::size_t doReceberCabecalho(char* aDados, std::size_t aTam, std::size_t aN, v
     if (linha.startsWith("HTTP/")) {
         // "HTTP/1.1 500 Internal Server Error": a new status line per redirect.
         const QList<QByteArray> partes = linha.split(' ');
+        r->respondido = true;
         r->frase =
             partes.size() > 2 ? linha.mid(partes[0].size() + partes[1].size() + 2).trimmed() : QByteArray();
     }
@@ -254,6 +297,23 @@ QString textoErro(int aInterno, long aHttp, const QString& aUrl, const QString& 
         .arg(aUrl, aDescricao, aDetalhe);
 }
 
+// The settings that shape a connection, as a digest (secrets included, never kept in clear):
+// a handle's open connections and TLS sessions serve only posts with the same one.
+class TImpressaoConexao {
+public:
+    void Incluir(const QByteArray& aValor) {
+        const qint64 tam = aValor.size();
+        fHash.addData(QByteArrayView(reinterpret_cast<const char*>(&tam), sizeof(tam)));
+        fHash.addData(aValor);
+    }
+    void Incluir(const QString& aValor) { Incluir(aValor.toUtf8()); }
+    void Incluir(qint64 aValor) { Incluir(QByteArray::number(aValor)); }
+    QByteArray Resultado() const { return fHash.result(); }
+
+private:
+    QCryptographicHash fHash{QCryptographicHash::Sha256};
+};
+
 } // namespace
 
 struct TTransporteHttp::TImpl {
@@ -261,51 +321,90 @@ struct TTransporteHttp::TImpl {
     std::mutex trava;
     // Logging in to the token is slow: the key stays open while its address is the same.
     std::unique_ptr<TChaveToken> chaveToken;
+    // Kept between posts so the next one to the same host rides the open connection
+    // (no new TCP + TLS handshake); rebuilt when impressao changes and dropped after
+    // a failed transfer.
+    std::unique_ptr<CURL, TLiberaCurl> curl;
+    QByteArray impressao;
+    char erro[CURL_ERROR_SIZE] = {};
+    // The combined CA bundle, read again only when ArquivoCA or its file changes.
+    QString caArquivo;
+    QDateTime caAlterado;
+    qint64 caTamanho = -1;
+    QByteArray caPacote;
 
     explicit TImpl(TDFeSSL& aSSL) : ssl(aSSL) {}
 
-    void configurarCertificado(CURL* aCurl, QByteArray& aPFX, QByteArray& aSenha) {
+    void descartarConexao() {
+        curl.reset();
+        impressao.clear();
+    }
+
+    // Loads the certificate (and the token key) the connection presents, into aImpressao.
+    void prepararCertificado(TImpressaoConexao& aImpressao, QByteArray& aPFX, QByteArray& aSenha) {
         ssl.CarregarCertificadoSeNecessario();
         const QString uri = ssl.GetCertURIPKCS11();
+        aSenha = ssl.Senha().toUtf8();
+        aImpressao.Incluir(aSenha);
         if (uri.isEmpty()) {
             aPFX = ssl.GetCertPFX();
-            aSenha = ssl.Senha().toUtf8();
+            aImpressao.Incluir(aPFX);
+            return;
+        }
+        const QString modulo = ssl.ModuloPKCS11();
+        const QString der = ssl.GetCertDER64base();
+        if (!chaveToken || chaveToken->uri != uri || chaveToken->modulo != modulo) {
+            chaveToken.reset();
+            auto nova = std::make_unique<TChaveToken>();
+            doCarregarChaveToken(*nova, modulo, uri, ssl.Senha(), der);
+            chaveToken = std::move(nova);
+        }
+        aImpressao.Incluir(uri);
+        aImpressao.Incluir(modulo);
+        aImpressao.Incluir(der);
+    }
+
+    void configurarCertificado(CURL* aCurl, QByteArray& aPFX, const QByteArray& aSenha) const {
+        if (!aPFX.isEmpty()) {
             curl_blob blob{aPFX.data(), static_cast<std::size_t>(aPFX.size()), CURL_BLOB_NOCOPY};
             curl_easy_setopt(aCurl, CURLOPT_SSLCERT_BLOB, &blob);
             curl_easy_setopt(aCurl, CURLOPT_SSLCERTTYPE, "P12");
             curl_easy_setopt(aCurl, CURLOPT_KEYPASSWD, aSenha.constData());
             return;
         }
-        const QString modulo = ssl.ModuloPKCS11();
-        if (!chaveToken || chaveToken->uri != uri || chaveToken->modulo != modulo) {
-            chaveToken.reset();
-            auto nova = std::make_unique<TChaveToken>();
-            doCarregarChaveToken(*nova, modulo, uri, ssl.Senha(), ssl.GetCertDER64base());
-            chaveToken = std::move(nova);
-        }
         curl_easy_setopt(aCurl, CURLOPT_SSL_CTX_FUNCTION, doUsarChaveToken);
         curl_easy_setopt(aCurl, CURLOPT_SSL_CTX_DATA, chaveToken.get());
     }
 
     // The system's roots plus the extra file, in one bundle: libcurl takes one CA source.
-    QByteArray pacoteCAs(CURL* aCurl) const {
+    const QByteArray& pacoteCAs() {
         const QString arquivo = ssl.ArquivoCA();
         if (arquivo.isEmpty()) {
-            return {};
+            caArquivo.clear();
+            caPacote.clear();
+            return caPacote;
+        }
+        const QFileInfo info(arquivo);
+        if (info.isFile() && arquivo == caArquivo && info.lastModified() == caAlterado &&
+            info.size() == caTamanho) {
+            return caPacote;
         }
         QFile extra(arquivo);
         if (!extra.open(QIODevice::ReadOnly)) {
+            caArquivo.clear();
             throw EKardoException(
                 QStringLiteral("Arquivo de autoridades certificadoras não encontrado: %1").arg(arquivo));
         }
-        char* padrao = nullptr;
-        curl_easy_getinfo(aCurl, CURLINFO_CAINFO, &padrao);
-        QByteArray pacote =
-            lerArquivo(QString::fromLocal8Bit(padrao != nullptr ? padrao : kPacoteCAsSistema));
-        if (pacote.isEmpty() && padrao != nullptr) {
+        const QString padrao = doPacoteCAsPadrao();
+        QByteArray pacote = lerArquivo(padrao.isEmpty() ? QString::fromLatin1(kPacoteCAsSistema) : padrao);
+        if (pacote.isEmpty() && !padrao.isEmpty()) {
             pacote = lerArquivo(QString::fromLatin1(kPacoteCAsSistema));
         }
-        return pacote + '\n' + extra.readAll();
+        caPacote = pacote + '\n' + extra.readAll();
+        caArquivo = arquivo;
+        caAlterado = info.lastModified();
+        caTamanho = info.size();
+        return caPacote;
     }
 };
 
@@ -319,14 +418,59 @@ TRespostaHttp TTransporteHttp::Enviar(const TRequisicaoHttp& aRequisicao) {
     TDFeSSL& ssl = fImpl->ssl;
     const QString& url = aRequisicao.Url;
     const long versao = versaoTLS(ssl.SSLType());
+    const QByteArray& cas = fImpl->pacoteCAs();
 
-    const std::unique_ptr<CURL, TLiberaCurl> curl(curl_easy_init());
-    if (!curl) {
-        throw EKardoException(QStringLiteral("Erro ao iniciar o cliente HTTP."));
+    // Proxy of the settings; without one libcurl takes the system's from the environment.
+    const QByteArray proxy =
+        ssl.ProxyHost().isEmpty()
+            ? QByteArray()
+            : (ssl.ProxyHost() + (ssl.ProxyPort().isEmpty() ? QString() : QLatin1Char(':') + ssl.ProxyPort()))
+                  .toUtf8();
+    const QByteArray usuarioProxy = ssl.ProxyUser().toUtf8();
+    QByteArray senhaProxy = ssl.ProxyPass().toUtf8();
+
+    QByteArray pfx;
+    QByteArray senha;
+    struct TLimpaSegredos {
+        QByteArray& a;
+        QByteArray& b;
+        QByteArray& c;
+        ~TLimpaSegredos() {
+            a.fill('\0');
+            b.fill('\0');
+            c.fill('\0');
+        }
+    } limpa{pfx, senha, senhaProxy};
+
+    TImpressaoConexao impressao;
+    impressao.Incluir(static_cast<qint64>(versao));
+    impressao.Incluir(fImpl->caArquivo);
+    impressao.Incluir(fImpl->caAlterado.toMSecsSinceEpoch());
+    impressao.Incluir(fImpl->caTamanho);
+    impressao.Incluir(proxy);
+    impressao.Incluir(usuarioProxy);
+    impressao.Incluir(senhaProxy);
+    impressao.Incluir(static_cast<qint64>(ssl.UseCertificateHTTP()));
+    if (ssl.UseCertificateHTTP()) {
+        fImpl->prepararCertificado(impressao, pfx, senha);
     }
-    CURL* c = curl.get();
-    char erro[CURL_ERROR_SIZE] = {};
+
+    // Another certificate (or trust, proxy, TLS range) must never ride a connection, nor resume
+    // a TLS session, made with the previous one: a new handle starts with neither.
+    const QByteArray novaImpressao = impressao.Resultado();
+    if (!fImpl->curl || fImpl->impressao != novaImpressao) {
+        fImpl->descartarConexao();
+        fImpl->curl.reset(curl_easy_init());
+        if (!fImpl->curl) {
+            throw EKardoException(QStringLiteral("Erro ao iniciar o cliente HTTP."));
+        }
+        fImpl->impressao = novaImpressao;
+    }
+    CURL* c = fImpl->curl.get();
+    char* erro = fImpl->erro;
+    erro[0] = '\0';
     TRecepcao recepcao;
+    recepcao.curl = c;
     const QByteArray urlUtf8 = url.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, urlUtf8.constData());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
@@ -338,6 +482,8 @@ TRespostaHttp TTransporteHttp::Enviar(const TRequisicaoHttp& aRequisicao) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &recepcao);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, doReceberCabecalho);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &recepcao);
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, doAntesDoPedido);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &recepcao);
     // A declared size over the cap stops before the body; an undeclared one stops while receiving.
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kTamanhoMaximoResposta));
 
@@ -354,21 +500,12 @@ TRespostaHttp TTransporteHttp::Enviar(const TRequisicaoHttp& aRequisicao) {
     curl_easy_setopt(c, CURLOPT_SSLVERSION, versao);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray cas = fImpl->pacoteCAs(c);
     if (!cas.isEmpty()) {
         curl_blob blob{const_cast<char*>(cas.constData()), static_cast<std::size_t>(cas.size()),
                        CURL_BLOB_NOCOPY};
         curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
     }
 
-    // Proxy of the settings; without one libcurl takes the system's from the environment.
-    const QByteArray proxy =
-        ssl.ProxyHost().isEmpty()
-            ? QByteArray()
-            : (ssl.ProxyHost() + (ssl.ProxyPort().isEmpty() ? QString() : QLatin1Char(':') + ssl.ProxyPort()))
-                  .toUtf8();
-    const QByteArray usuarioProxy = ssl.ProxyUser().toUtf8();
-    QByteArray senhaProxy = ssl.ProxyPass().toUtf8();
     if (!proxy.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
         if (!usuarioProxy.isEmpty()) {
@@ -376,19 +513,6 @@ TRespostaHttp TTransporteHttp::Enviar(const TRequisicaoHttp& aRequisicao) {
             curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, senhaProxy.constData());
         }
     }
-
-    QByteArray pfx;
-    QByteArray senha;
-    struct TLimpaSegredos {
-        QByteArray& a;
-        QByteArray& b;
-        QByteArray& c;
-        ~TLimpaSegredos() {
-            a.fill('\0');
-            b.fill('\0');
-            c.fill('\0');
-        }
-    } limpa{pfx, senha, senhaProxy};
     if (ssl.UseCertificateHTTP()) {
         fImpl->configurarCertificado(c, pfx, senha);
     }
@@ -421,10 +545,24 @@ TRespostaHttp TTransporteHttp::Enviar(const TRequisicaoHttp& aRequisicao) {
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(aRequisicao.Corpo.size()));
     }
 
-    const CURLcode r = curl_easy_perform(c);
+    CURLcode r = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (r != CURLE_OK) {
+    long errnoSistema = 0;
+    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &errnoSistema);
+    if (recepcao.reenvioRecusado) {
+        r = CURLE_GOT_NOTHING;
+        erro[0] = '\0';
+    }
+    const QString detalhe =
+        (erro[0] != '\0' ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(r))).trimmed();
+    if (r == CURLE_OK) {
+        // Between posts the handle keeps its connections only: no pointer into this call,
+        // no copy of a password.
+        curl_easy_reset(c);
+    } else {
+        // Whatever broke (time-out, reset, TLS) may have left the connection unusable.
+        fImpl->descartarConexao();
         if (fImpl->chaveToken && (r == CURLE_SSL_CONNECT_ERROR || r == CURLE_SSL_CERTPROBLEM)) {
             fImpl->chaveToken.reset(); // the token may have been removed: open it again next time
         }
@@ -433,10 +571,6 @@ TRespostaHttp TTransporteHttp::Enviar(const TRequisicaoHttp& aRequisicao) {
                                       .arg(kTamanhoMaximoResposta / (1024 * 1024))
                                       .arg(url));
         }
-        const QString detalhe =
-            (erro[0] != '\0' ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(r))).trimmed();
-        long errnoSistema = 0;
-        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &errnoSistema);
         switch (r) {
         case CURLE_OPERATION_TIMEDOUT:
             throw ETempoEsgotadoHttp(textoErro(kErroTempoEsgotado, status, url,

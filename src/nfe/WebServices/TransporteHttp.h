@@ -30,7 +30,8 @@ struct TRespostaHttp {
 
 // HTTPS posts of one engine component: the security layer's certificate as TLS client certificate
 // (when UseCertificateHTTP), its SSLType, TimeOut (ms), proxy (system proxy when none) and extra CA file;
-// redirects followed; one request at a time.
+// redirects followed; one request at a time. The connection (and its TLS session) stays open for the
+// next post to the same host while those settings stay the same; a failed transfer closes it.
 class TTransporteHttp {
 public:
     explicit TTransporteHttp(TDFeSSL& aSSL);
