@@ -64,7 +64,7 @@ bool doPronto(benchmark::State& aState) {
     return true;
 }
 
-// Envelope, post (TLS handshake included: one connection per request), answer
+// Envelope, post (over the connection kept open from the previous iteration), answer
 // extraction, parsing and the merge into nfeProc of an already signed document.
 void BM_AutorizacaoSincronaEnvio(benchmark::State& aState) {
     if (!doPronto(aState)) {
