@@ -1,10 +1,9 @@
 #include "ServiceNfe.h"
-#include "BancosTeste.h"
+#include "BancoEsquemaTeste.h"
 #include "ContextoAplicacao.h"
 #include "DataModuleDados.h"
 #include "DatasetFactory.h"
 #include "MensagemErro.h"
-#include "ServiceCriacaoBanco.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +23,15 @@ const QString kChaveAutorizada = QStringLiteral("3525121122233300018155001000000
 
 // The services on a database of their own, created empty, with one issuer,
 // two customers, a nature of operation, a city, a carrier and two products.
-class NfeReal : public TTesteBancoReal {
+class NfeReal : public TTesteBancoEsquema {
 protected:
+    NfeReal() : TTesteBancoEsquema({.SemDadosIniciais = true}) {}
+
     void SetUp() override {
-        fBanco = std::make_unique<TBancoDescartavel>(GetParam(), fPasta);
-        if (!fBanco->Disponivel()) {
-            doServidorAusente(GetParam());
+        TTesteBancoEsquema::SetUp();
+        if (!fPronto) {
             return;
         }
-        TServiceCriacaoBanco::doCriarBanco({}, {false, true});
-        TdmDados::Definir(TdmDados::New());
-        fPronto = true;
         fRelogio = std::make_shared<TRelogioFixo>(QDateTime(QDate(2026, 12, 16), QTime(10, 30, 15)));
         TContextoAplicacao::DefinirRelogio(fRelogio);
 
@@ -62,10 +59,7 @@ protected:
     }
     void TearDown() override {
         TContextoAplicacao::DefinirRelogio(nullptr);
-        if (fPronto) {
-            TdmDados::Atual().fConexao->Desconectar();
-        }
-        TdmDados::Definir(nullptr);
+        TTesteBancoEsquema::TearDown();
     }
 
     static void inserir(const char* aTabela, const TValores& aValores) {
@@ -175,9 +169,7 @@ protected:
             valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(aTabela, aFiltro)));
     }
 
-    std::unique_ptr<TBancoDescartavel> fBanco;
     std::shared_ptr<TRelogioFixo> fRelogio;
-    bool fPronto = false;
     int fEmissor = 0;
     int fOutroEmissor = 0;
 };

@@ -1,5 +1,5 @@
 #include "CodigosFiscais.h"
-#include "BancosTeste.h"
+#include "ApoioTelasRegistros.h"
 #include "DataModuleDados.h"
 #include "DialogosFake.h"
 #include "FormularioCfopConsulta.h"
@@ -9,21 +9,15 @@
 #include "FormularioUnidadeMedidaConsulta.h"
 #include "MensagemErro.h"
 #include "ServiceCfop.h"
-#include "ServiceCriacaoBanco.h"
 #include "ServiceGeral.h"
 #include "ServiceUnidadeMedida.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 #include <QTextCursor>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -33,35 +27,10 @@
 
 namespace {
 
-QString doPastaCapturas() {
-    const QString env = qEnvironmentVariable("KARDO_SCREENSHOTS");
-    const QString pasta =
-        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots") : env;
-    QDir().mkpath(pasta);
-    return QDir(pasta).absolutePath();
-}
-
 // A database of its own with every table and the delivered rows, made the
 // services' shared connection.
-class CodigosFiscais : public TTesteBancoReal {
+class CodigosFiscais : public TTesteTelasBanco {
 protected:
-    void SetUp() override {
-        fBanco = std::make_unique<TBancoDescartavel>(GetParam(), fPasta);
-        if (!fBanco->Disponivel()) {
-            doServidorAusente(GetParam());
-            return;
-        }
-        TServiceCriacaoBanco::doCriarBanco();
-        fDados = TdmDados::New();
-        TdmDados::Definir(fDados);
-        fDialogos = std::make_shared<TDialogosFake>();
-    }
-
-    void TearDown() override {
-        fDados.reset();
-        TdmDados::Definir(nullptr);
-    }
-
     TDependenciasConsulta dependencias() {
         return {fDialogos, [this](const QString& aForm) { fRemovidos.append(aForm); }};
     }
@@ -69,42 +38,9 @@ protected:
     // Runs aAcao on the modal register screen the next click opens, then
     // closes it if it is still open.
     static void noCadastro(const std::function<void(TfrmPadraoCadastro&)>& aAcao) {
-        QTimer::singleShot(0, [aAcao] {
-            auto* cadastro = qobject_cast<TfrmPadraoCadastro*>(QApplication::activeModalWidget());
-            ASSERT_NE(cadastro, nullptr);
-            aAcao(*cadastro);
-            if (cadastro->isVisible()) {
-                cadastro->reject();
-            }
-        });
+        naJanelaModal<TfrmPadraoCadastro>(aAcao);
     }
 
-    static void clicar(QWidget& aTela, const char* aNome) {
-        auto* botao = aTela.findChild<QAbstractButton*>(QString::fromLatin1(aNome));
-        ASSERT_NE(botao, nullptr) << aNome;
-        QTest::mouseClick(botao, Qt::LeftButton);
-    }
-
-    // Clicks the row button aLegenda of row aLinha of the grid.
-    static void clicarLinha(TfrmPadraoConsulta& aTela, const QString& aLegenda, int aLinha) {
-        QTableView* grade = aTela.Grade();
-        const QModelIndex indice = grade->model()->index(aLinha, aTela.Modelo().ColunaBotao(aLegenda));
-        grade->scrollTo(indice);
-        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(indice).center());
-    }
-
-    static QStringList coluna(TfrmPadraoConsulta& aTela, const QString& aCampo) {
-        QStringList valores;
-        const int c = aTela.Modelo().ColunaCampo(aCampo);
-        for (int i = 0; i < aTela.Modelo().rowCount(); ++i) {
-            valores.append(aTela.Modelo().data(aTela.Modelo().index(i, c)).toString());
-        }
-        return valores;
-    }
-
-    std::unique_ptr<TBancoDescartavel> fBanco;
-    std::shared_ptr<TdmDados> fDados;
-    std::shared_ptr<TDialogosFake> fDialogos;
     QStringList fRemovidos;
 };
 

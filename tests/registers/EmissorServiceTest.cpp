@@ -1,11 +1,10 @@
-#include "BancosTeste.h"
+#include "BancoEsquemaTeste.h"
 #include "Certificado/DFeSSL.h"
 #include "CertificadoEmissor.h"
 #include "DataModuleDados.h"
 #include "HelperIni.h"
 #include "MensagemErro.h"
 #include "ProtecaoSegredo.h"
-#include "ServiceCriacaoBanco.h"
 #include "ServiceCrt.h"
 #include "ServiceEmissor.h"
 #include "ServiceGeral.h"
@@ -27,24 +26,16 @@ namespace {
 
 // --- real databases -------------------------------------------------------------
 
-class EmissorReal : public TTesteBancoReal {
+class EmissorReal : public TTesteBancoEsquema {
 protected:
+    EmissorReal() : TTesteBancoEsquema({.SemDadosIniciais = true}) {}
+
     void SetUp() override {
         TProtecaoSegredo::DefinirIdentidadeMaquina("maquina-de-teste");
-        fBanco = std::make_unique<TBancoDescartavel>(GetParam(), fPasta);
-        if (!fBanco->Disponivel()) {
-            doServidorAusente(GetParam());
-            return;
-        }
-        TServiceCriacaoBanco::doCriarBanco({}, {false, true});
-        TdmDados::Definir(TdmDados::New());
-        fPronto = true;
+        TTesteBancoEsquema::SetUp();
     }
     void TearDown() override {
-        if (fPronto) {
-            TdmDados::Atual().fConexao->Desconectar();
-        }
-        TdmDados::Definir(nullptr);
+        TTesteBancoEsquema::TearDown();
         TProtecaoSegredo::DefinirIdentidadeMaquina({});
     }
 
@@ -76,9 +67,6 @@ protected:
         TServiceEmissor::doConsultar(aRazao, aCds);
         ASSERT_EQ(aCds.RecordCount(), 1);
     }
-
-    std::unique_ptr<TBancoDescartavel> fBanco;
-    bool fPronto = false;
 };
 
 TEST_P(EmissorReal, ValidacoesDaGravacaoNaOrdem) {

@@ -1,4 +1,4 @@
-#include "BancosTeste.h"
+#include "ApoioTelasRegistros.h"
 #include "CertificadosTeste.h"
 #include "DataModuleDados.h"
 #include "DialogosFake.h"
@@ -9,10 +9,8 @@
 #include "HelperIni.h"
 #include "Inicializacao.h"
 #include "ProtecaoSegredo.h"
-#include "ServiceCriacaoBanco.h"
 #include "ServiceGeral.h"
 
-#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +26,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -38,46 +35,6 @@
 #include <vector>
 
 namespace {
-
-QString doPastaCapturas() {
-    const QString env = qEnvironmentVariable("KARDO_SCREENSHOTS");
-    const QString pasta =
-        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots") : env;
-    QDir().mkpath(pasta);
-    return QDir(pasta).absolutePath();
-}
-
-template <typename T> T* controle(QWidget& aTela, const char* aNome) {
-    auto* c = aTela.findChild<T*>(QString::fromLatin1(aNome));
-    EXPECT_NE(c, nullptr) << aNome;
-    return c;
-}
-
-void clicar(QWidget& aTela, const char* aNome) {
-    if (auto* botao = controle<QAbstractButton>(aTela, aNome)) {
-        QTest::mouseClick(botao, Qt::LeftButton);
-    }
-}
-
-void digitar(QWidget& aTela, const char* aNome, const QString& aTexto) {
-    if (auto* editor = controle<QLineEdit>(aTela, aNome)) {
-        editor->clear();
-        QTest::keyClicks(editor, aTexto);
-    }
-}
-
-// Runs aAcao on the modal dialog of type T the next action opens, then closes
-// it if it is still open.
-template <typename T> void naJanelaModal(const std::function<void(T&)>& aAcao) {
-    QTimer::singleShot(0, [aAcao] {
-        auto* janela = qobject_cast<T*>(QApplication::activeModalWidget());
-        ASSERT_NE(janela, nullptr);
-        aAcao(*janela);
-        if (janela->isVisible()) {
-            janela->reject();
-        }
-    });
-}
 
 void noCadastro(const std::function<void(TfrmEmissoresCadastro&)>& aAcao) {
     naJanelaModal<TfrmEmissoresCadastro>(aAcao);
@@ -102,27 +59,15 @@ void preencher(TfrmEmissoresCadastro& aCadastro, const TEmissorDigitado& aEmisso
     }
 }
 
-class EmissorTelas : public TTesteBancoReal {
+class EmissorTelas : public TTesteTelasBanco {
 protected:
     void SetUp() override {
         TProtecaoSegredo::DefinirIdentidadeMaquina("maquina-de-teste");
-        fBanco = std::make_unique<TBancoDescartavel>(GetParam(), fPasta);
-        if (!fBanco->Disponivel()) {
-            doServidorAusente(GetParam());
-            return;
-        }
-        TServiceCriacaoBanco::doCriarBanco();
-        fDados = TdmDados::New();
-        TdmDados::Definir(fDados);
-        fDialogos = std::make_shared<TDialogosFake>();
+        TTesteTelasBanco::SetUp();
     }
 
     void TearDown() override {
-        if (fDados) {
-            fDados->fConexao->Desconectar();
-        }
-        fDados.reset();
-        TdmDados::Definir(nullptr);
+        TTesteTelasBanco::TearDown();
         TProtecaoSegredo::DefinirIdentidadeMaquina({});
     }
 
@@ -156,27 +101,8 @@ protected:
                                      .arg(aRazao, aCnpj, aRua, aStatus));
     }
 
-    static void clicarLinha(TfrmPadraoConsulta& aTela, const QString& aLegenda, int aLinha) {
-        QTableView* grade = aTela.Grade();
-        const QModelIndex indice = grade->model()->index(aLinha, aTela.Modelo().ColunaBotao(aLegenda));
-        grade->scrollTo(indice);
-        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(indice).center());
-    }
-
-    static QStringList coluna(TfrmPadraoConsulta& aTela, const QString& aCampo) {
-        QStringList valores;
-        const int c = aTela.Modelo().ColunaCampo(aCampo);
-        for (int i = 0; i < aTela.Modelo().rowCount(); ++i) {
-            valores.append(aTela.Modelo().data(aTela.Modelo().index(i, c)).toString());
-        }
-        return valores;
-    }
-
     static int contarEmissores() { return doContar(QStringLiteral("SELECT ID_EMPRESA FROM TB_EMPRESA")); }
 
-    std::unique_ptr<TBancoDescartavel> fBanco;
-    std::shared_ptr<TdmDados> fDados;
-    std::shared_ptr<TDialogosFake> fDialogos;
     int fAlteracoes = 0;
     QList<int> fComNfe;
     QString fArquivoEscolhido;

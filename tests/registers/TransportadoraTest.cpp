@@ -1,4 +1,4 @@
-#include "BancosTeste.h"
+#include "ApoioTelasRegistros.h"
 #include "DataModuleDados.h"
 #include "DatasetFactory.h"
 #include "DialogosFake.h"
@@ -6,21 +6,15 @@
 #include "FormularioTransportadoraCadastro.h"
 #include "FormularioTransportadoraConsulta.h"
 #include "Inicializacao.h"
-#include "ServiceCriacaoBanco.h"
 #include "ServiceGeral.h"
 #include "ServiceTransportadora.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -30,53 +24,10 @@
 
 namespace {
 
-QString doPastaCapturas() {
-    const QString env = qEnvironmentVariable("KARDO_SCREENSHOTS");
-    const QString pasta =
-        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots") : env;
-    QDir().mkpath(pasta);
-    return QDir(pasta).absolutePath();
-}
-
-template <typename T> T* controle(QWidget& aTela, const char* aNome) {
-    auto* c = aTela.findChild<T*>(QString::fromLatin1(aNome));
-    EXPECT_NE(c, nullptr) << aNome;
-    return c;
-}
-
-void clicar(QWidget& aTela, const char* aNome) {
-    if (auto* botao = controle<QAbstractButton>(aTela, aNome)) {
-        QTest::mouseClick(botao, Qt::LeftButton);
-    }
-}
-
-void digitar(QWidget& aTela, const char* aNome, const QString& aTexto) {
-    if (auto* editor = controle<QLineEdit>(aTela, aNome)) {
-        editor->clear();
-        // Key events exist for ASCII only; accented text goes in as a paste.
-        bool ascii = true;
-        for (QChar c : aTexto) {
-            ascii = ascii && c.unicode() < 128;
-        }
-        if (ascii) {
-            QTest::keyClicks(editor, aTexto);
-        } else {
-            editor->insert(aTexto);
-        }
-    }
-}
-
 // Runs aAcao on the register screen the next click opens, then closes it if
 // it is still open.
 void noCadastro(const std::function<void(TfrmTransportadoraCadastro&)>& aAcao) {
-    QTimer::singleShot(0, [aAcao] {
-        auto* cadastro = qobject_cast<TfrmTransportadoraCadastro*>(QApplication::activeModalWidget());
-        ASSERT_NE(cadastro, nullptr);
-        aAcao(*cadastro);
-        if (cadastro->isVisible()) {
-            cadastro->reject();
-        }
-    });
+    naJanelaModal<TfrmTransportadoraCadastro>(aAcao);
 }
 
 // The fields of a carrier as typed on the register screen.
@@ -98,25 +49,8 @@ void preencher(TfrmTransportadoraCadastro& aCadastro, const TDigitado& aDigitado
 
 // A database of its own with every table and the delivered cities, made the
 // services' shared connection.
-class Transportadora : public TTesteBancoReal {
+class Transportadora : public TTesteTelasBanco {
 protected:
-    void SetUp() override {
-        fBanco = std::make_unique<TBancoDescartavel>(GetParam(), fPasta);
-        if (!fBanco->Disponivel()) {
-            doServidorAusente(GetParam());
-            return;
-        }
-        TServiceCriacaoBanco::doCriarBanco();
-        fDados = TdmDados::New();
-        TdmDados::Definir(fDados);
-        fDialogos = std::make_shared<TDialogosFake>();
-    }
-
-    void TearDown() override {
-        fDados.reset();
-        TdmDados::Definir(nullptr);
-    }
-
     static void inserir(int aId, const QString& aRazao, const QString& aCnpj, const QString& aCidade = {}) {
         iDatasetPtr insercao = TFactoryDataset::New();
         insercao->Connection(TdmDados::Atual().fConexao)
@@ -141,22 +75,6 @@ protected:
         return tela;
     }
 
-    static void clicarLinha(TfrmPadraoConsulta& aTela, const QString& aLegenda, int aLinha) {
-        QTableView* grade = aTela.Grade();
-        const QModelIndex indice = grade->model()->index(aLinha, aTela.Modelo().ColunaBotao(aLegenda));
-        grade->scrollTo(indice);
-        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(indice).center());
-    }
-
-    static QStringList coluna(TfrmPadraoConsulta& aTela, const QString& aCampo) {
-        QStringList valores;
-        const int c = aTela.Modelo().ColunaCampo(aCampo);
-        for (int i = 0; i < aTela.Modelo().rowCount(); ++i) {
-            valores.append(aTela.Modelo().data(aTela.Modelo().index(i, c)).toString());
-        }
-        return valores;
-    }
-
     static QStringList razoes(TRecordSet& aCDS) {
         QStringList r;
         for (aCDS.First(); !aCDS.Eof(); aCDS.Next()) {
@@ -168,10 +86,6 @@ protected:
     static int contar() {
         return doContar(QStringLiteral("SELECT ID_TRANSPORTADORA FROM TB_TRANSPORTADORA"));
     }
-
-    std::unique_ptr<TBancoDescartavel> fBanco;
-    std::shared_ptr<TdmDados> fDados;
-    std::shared_ptr<TDialogosFake> fDialogos;
 };
 
 TEST_P(Transportadora, PesquisaPorCnpjOuRazaoComACidadeDaJuncao) {
