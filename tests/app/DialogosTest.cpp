@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "DialogWindowsAlert.h"
 #include "DialogosFake.h"
 #include "SistemaFormularioAguarde.h"
@@ -49,14 +50,6 @@ template <typename T> T* doFilho(QWidget* aTela, const char* aNome) {
 
 bool IsDestacado(const QPushButton* aBotao) {
     return aBotao->font().bold() && aBotao->font().underline();
-}
-
-QString doPastaCapturas() {
-    const QString env = qEnvironmentVariable("KARDO_SCREENSHOTS");
-    const QString pasta =
-        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots") : env;
-    QDir().mkpath(pasta);
-    return QDir(pasta).absolutePath();
 }
 
 void doCapturar(QWidget* aTela, const QString& aNome) {

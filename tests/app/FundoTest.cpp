@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "DialogWindowsAlert.h"
 #include "FormularioFundo.h"
 
@@ -53,14 +54,6 @@ protected:
 private:
     const TFundoModal* fModal;
 };
-
-QString doPastaCapturas() {
-    const QString env = qEnvironmentVariable("KARDO_SCREENSHOTS");
-    const QString pasta =
-        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots") : env;
-    QDir().mkpath(pasta);
-    return QDir(pasta).absolutePath();
-}
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "Apoio.h"
 #include "ConexaoQtSql.h"
 #include "DataModuleDados.h"
 #include "DialogosFake.h"
@@ -24,14 +25,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString doPastaCapturas() {
-    const QString env = qEnvironmentVariable("KARDO_SCREENSHOTS");
-    const QString pasta =
-        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots") : env;
-    QDir().mkpath(pasta);
-    return QDir(pasta).absolutePath();
-}
 
 // --- splash ----------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "Apoio.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,4 +40,12 @@ QString doVariavelAmbiente(const char* aNome) {
 
 bool IsServidoresObrigatorios() {
     return qEnvironmentVariableIntValue("KARDO_TESTE_EXIGE_SERVIDORES") == 1;
+}
+
+QString doPastaCapturas() {
+    const QString env = qEnvironmentVariable("KARDO_SCREENSHOTS");
+    const QString pasta =
+        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots") : env;
+    QDir().mkpath(pasta);
+    return QDir(pasta).absolutePath();
 }

@@ -45,3 +45,7 @@ QString doVariavelAmbiente(const char* aNome);
 // True when the suite runs under ./test, where every server must be there:
 // a missing one is then a failure, not a skip.
 bool IsServidoresObrigatorios();
+
+// Where the screenshots go: KARDO_SCREENSHOTS, else screenshots/ beside the
+// programs' folder; created when missing.
+QString doPastaCapturas();

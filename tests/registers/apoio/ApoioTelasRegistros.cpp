@@ -1,4 +1,5 @@
 #include "ApoioTelasRegistros.h"
+#include "Apoio.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -6,14 +7,6 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
-
-QString doPastaCapturas() {
-    const QString env = qEnvironmentVariable("KARDO_SCREENSHOTS");
-    const QString pasta =
-        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots") : env;
-    QDir().mkpath(pasta);
-    return QDir(pasta).absolutePath();
-}
 
 void clicar(QWidget& aTela, const char* aNome) {
     if (auto* botao = controle<QAbstractButton>(aTela, aNome)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Apoio.h"
 #include "BancoEsquemaTeste.h"
 #include "DialogosFake.h"
 #include "FormularioPadraoConsulta.h"
@@ -14,10 +15,6 @@
 
 #include <functional>
 #include <memory>
-
-// Where the screenshots go: KARDO_SCREENSHOTS, else screenshots/ beside the
-// programs' folder; created when missing.
-QString doPastaCapturas();
 
 // The control of that objectName on the screen; a missing one fails the test
 // and gives nullptr.
