@@ -45,9 +45,10 @@ bool TMotorNFe::Enviar(const QString& aLote, bool aImprimir, bool aSincrono, boo
 bool TMotorNFe::Consultar(const QString& aChave, bool aExtrairEventos) {
     TNFeConsulta& consulta = fWebServices->Consulta();
     if (!aChave.trimmed().isEmpty()) {
-        fNotasFiscais.Clear();
+        // The key is checked before the collection is given up.
         consulta.Clear();
         consulta.setNFeChave(aChave);
+        fNotasFiscais.Clear();
         consulta.setExtrairEventos(aExtrairEventos);
         return consulta.Executar();
     }

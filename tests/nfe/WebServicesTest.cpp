@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,15 @@ QString doProt(const QString& aPedido, int acStat, const QString& aDigVal = {}) 
         .arg(acStat == 100 ? QStringLiteral("Autorizado o uso da NF-e") : QStringLiteral("Uso Denegado"));
 }
 
+QString doRetStatus107() {
+    return doSoap(
+        QStringLiteral("NFeStatusServico4"),
+        QStringLiteral("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                       "<tpAmb>2</tpAmb><verAplic>SIM</verAplic><cStat>107</cStat><xMotivo>Serviço em "
+                       "Operação</xMotivo><cUF>35</cUF><dhRecbto>2026-12-16T10:00:00-03:00</dhRecbto>"
+                       "<tMed>1</tMed></retConsStatServ>"));
+}
+
 class WebServicesTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -397,9 +407,13 @@ TEST_F(WebServicesTest, FalhaHttpFalhaARodadaETempoEsgotadoSobe) {
     const QString erro500 = QStringLiteral("Erro Interno: 0\r\nErro HTTP: 500\r\nURL: %1NFeStatusServico4\r\n"
                                            "Internal Server Error\r\n<soap:Fault>Erro simulado</soap:Fault>")
                                 .arg(kUrl);
+    doResponder(doRetStatus107());
     doResponder([erro500](const TRequisicaoHttp&) -> TRespostaHttp { throw EKardoException(erro500); });
     TNFeStatusServico& status = fMotor.WebServices().StatusServico();
+    ASSERT_TRUE(status.Executar());
+    // The failed run does not show the earlier one's "in operation".
     EXPECT_FALSE(status.Executar());
+    EXPECT_EQ(status.cStat(), 0);
     EXPECT_EQ(status.Msg(),
               QStringLiteral(
                   "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n") +
@@ -598,15 +612,6 @@ TEST_F(WebServicesTest, ConsultaAutorizadaDesconhecidaECancelada) {
 
 namespace {
 
-QString doRetStatus107() {
-    return doSoap(
-        QStringLiteral("NFeStatusServico4"),
-        QStringLiteral("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
-                       "<tpAmb>2</tpAmb><verAplic>SIM</verAplic><cStat>107</cStat><xMotivo>Serviço em "
-                       "Operação</xMotivo><cUF>35</cUF><dhRecbto>2026-12-16T10:00:00-03:00</dhRecbto>"
-                       "<tMed>1</tMed></retConsStatServ>"));
-}
-
 TEST_F(WebServicesTest, GravaPedidosERespostasQuandoConfigurado) {
     TPastaTeste pasta;
     TContextoAplicacao::DefinirRelogio(
@@ -721,6 +726,73 @@ TEST_F(WebServicesTest, ConsultaCanceladaGravaEventosComNomesSeguros) {
     EXPECT_TRUE(gravados.contains(id.mid(2) + QStringLiteral("-procEventoNFe.xml")))
         << gravados.join(' ').toStdString();
     EXPECT_TRUE(gravados.contains(chave + QStringLiteral("-NFeDFe.xml"))) << gravados.join(' ').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WebServicesTest, NovoLoteLimpaAsNotasDoRetornoAnterior) {
+    NotaFiscal& nota = doNota();
+    doResponderLoteRecebido();
+    doResponder(doReciboComProtocolo(302));
+    EXPECT_FALSE(mensagemDe([&] { fMotor.Enviar(QStringLiteral("1")); }).isEmpty());
+    ASSERT_EQ(nota.NFe.procNFe.cStat, 302);
+
+    // The next lot never gets processed: the denial of the previous answer does not stay.
+    doResponderLoteRecebido();
+    for (int i = 0; i < 4; ++i) {
+        doResponder(doSoap(QStringLiteral("NFeRetAutorizacao4"), doRetLote(105)));
+    }
+    EXPECT_EQ(mensagemDe([&] { fMotor.Enviar(QStringLiteral("2")); }),
+              QStringLiteral("Lote em processamento"));
+    EXPECT_EQ(nota.NFe.procNFe.cStat, 0);
+    EXPECT_FALSE(nota.NFe.procNFe.dhRecbto.isValid());
+}
+
+TEST_F(WebServicesTest, ResumoDoReciboListaCadaNotaNaoConfirmada) {
+    NotaFiscal& primeira = doNota();
+    NotaFiscal& segunda = doNota();
+    segunda.NFe.Ide.nNF = 124;
+    // The answer names only the first document.
+    doResponderLoteRecebido();
+    doResponder(doReciboComProtocolo(100));
+    ASSERT_TRUE(fMotor.Enviar(QStringLiteral("1")));
+    ASSERT_NE(primeira.NumID(), segunda.NumID());
+    EXPECT_TRUE(primeira.Confirmada());
+    const TNFeRetRecepcao& retorno = fMotor.WebServices().Retorno();
+    EXPECT_EQ(retorno.Msg(),
+              QStringLiteral("Autorizado o uso da NF-e\r\nNota(s) não confirmadas:\r\n124->0-"));
+    // The service's results are those of the first protocol, not of the lot.
+    EXPECT_EQ(retorno.cStat(), 100);
+    EXPECT_EQ(retorno.ChaveNFe(), primeira.NumID());
+}
+
+TEST_F(WebServicesTest, ConsultaComEventosGuardaONFeDFeSemGravar) {
+    NotaFiscal& nota = doNota();
+    // A bad key is refused before the collection is given up.
+    EXPECT_EQ(mensagemDe([&] { fMotor.Consultar(QStringLiteral("123")); }),
+              QStringLiteral("Chave \"123\" inválida."));
+    ASSERT_EQ(fMotor.NotasFiscais().Count(), 1);
+
+    nota.Assinar();
+    const QString chave = nota.NumID();
+    doResponder(doRetConsSit(
+        101, QStringLiteral("Cancelamento de NF-e homologado"),
+        doProt(nota.XMLAssinado(), 100) +
+            doEventoCancelamento(chave, QStringLiteral("ID110111") + chave + QStringLiteral("01"))));
+    ASSERT_TRUE(fMotor.Consultar());
+    const QString dfe = fMotor.WebServices().Consulta().RetNFeDFe();
+    EXPECT_TRUE(dfe.startsWith(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe>"
+                                             "<procNFe versao=\"4.00\"><nfeProc ")))
+        << dfe.left(200).toStdString();
+    EXPECT_TRUE(dfe.contains(QLatin1String("</nfeProc></procNFe><procEventoNFe ")));
+    EXPECT_TRUE(dfe.endsWith(QLatin1String("</procEventoNFe></NFeDFe>")));
+    QXmlStreamReader leitor(dfe);
+    while (!leitor.atEnd()) {
+        leitor.readNext();
+    }
+    EXPECT_FALSE(leitor.hasError()) << leitor.errorString().toStdString();
 }
 
 } // namespace

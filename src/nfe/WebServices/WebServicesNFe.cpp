@@ -475,6 +475,11 @@ void TNFeStatusServico::Clear() {
     fRet = {};
 }
 
+bool TNFeStatusServico::Executar() {
+    fRet = {};
+    return TNFeWebService::Executar();
+}
+
 void TNFeStatusServico::DefinirDadosMsg() {
     const TConfiguracoesNFe& conf = fMotor.Configuracoes();
     fDadosMsg = QStringLiteral("<consStatServ xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><cUF>%4</cUF>"
@@ -633,6 +638,7 @@ TNFeRecibo::TNFeRecibo(TMotorNFe& aMotor) : TNFeWebService(aMotor) {
 void TNFeRecibo::Clear() {
     TNFeWebService::Clear();
     fRet = {};
+    fcStat = 0;
 }
 
 QString TNFeRecibo::doUF() const {
@@ -654,6 +660,7 @@ void TNFeRecibo::DefinirDadosMsg() {
 
 bool TNFeRecibo::TratarResposta() {
     fRet = doLerRetLoteNFe(fRetWS);
+    fcStat = fRet.cStat;
     fMsg = fRet.ProtDFe.isEmpty() ? fRet.xMotivo : fRet.ProtDFe.first().xMotivo;
     return fRet.cStat == 104;
 }
@@ -676,9 +683,10 @@ void TNFeRetRecepcao::Clear() {
 
 bool TNFeRetRecepcao::Executar() {
     const TWebServicesConf& ws = fMotor.Configuracoes().WebServices();
-    // Results left by a previous lot on its documents.
-    for (const TProtNFeRet& p : fRet.ProtDFe) {
-        const int i = doIndiceDaChave(p.chNFe);
+    // Results left by a previous lot on its documents (Envia clears the service first, so the
+    // keys are kept apart from the answer).
+    for (const QString& chave : std::as_const(fChavesAnteriores)) {
+        const int i = doIndiceDaChave(chave);
         if (i >= 0) {
             TProcNFe& proc = fMotor.NotasFiscais()[i].NFe.procNFe;
             proc.dhRecbto = {};
@@ -686,6 +694,7 @@ bool TNFeRetRecepcao::Executar() {
             proc.cMsg.clear();
         }
     }
+    fChavesAnteriores.clear();
     fConsultas = 0;
     fManterStatus = true;
     doPublicarStatus(TStatusMotorNFe::stNFeRetRecepcao);
@@ -706,6 +715,9 @@ bool TNFeRetRecepcao::Executar() {
         ok = TNFeRecibo::Executar();
         ++fConsultas;
     }
+    for (const TProtNFeRet& p : fRet.ProtDFe) {
+        fChavesAnteriores.append(p.chNFe);
+    }
     if (!ok || fRet.cStat != 104) {
         return false;
     }
@@ -721,15 +733,17 @@ void TNFeRetRecepcao::doMontarResumo() {
         return;
     }
     fMsg = fRet.ProtDFe.first().xMotivo;
+    fcStat = fRet.ProtDFe.first().cStat;
+    // Every document of the lot left unconfirmed, also one the answer did not name.
     QString pendentes;
-    for (const TProtNFeRet& p : fRet.ProtDFe) {
-        if (IsCStatProcessado(p.cStat)) {
+    TNotasFiscais& notas = fMotor.NotasFiscais();
+    for (int i = 0; i < notas.Count(); ++i) {
+        const TProcNFe& proc = notas[i].NFe.procNFe;
+        if (IsCStatProcessado(proc.cStat)) {
             continue;
         }
-        const int i = doIndiceDaChave(p.chNFe);
-        const QString nNF = i >= 0 ? QString::number(fMotor.NotasFiscais()[i].NFe.Ide.nNF) : p.chNFe;
-        pendentes +=
-            kQuebra + nNF + QStringLiteral("->") + QString::number(p.cStat) + QLatin1Char('-') + p.xMotivo;
+        pendentes += kQuebra + QString::number(notas[i].NFe.Ide.nNF) + QStringLiteral("->") +
+                     QString::number(proc.cStat) + QLatin1Char('-') + proc.xMotivo;
     }
     if (!pendentes.isEmpty()) {
         fMsg += kQuebra + QStringLiteral("Nota(s) não confirmadas:") + pendentes;
@@ -757,6 +771,7 @@ void TNFeConsulta::Clear() {
     fRet = {};
     fProtocolo.clear();
     fDhRecbto = {};
+    fRetNFeDFe.clear();
 }
 
 void TNFeConsulta::setNFeChave(const QString& aChave) {
@@ -789,6 +804,7 @@ void TNFeConsulta::DefinirDadosMsg() {
 
 bool TNFeConsulta::TratarResposta() {
     fRet = doLerRetConsSitNFe(fRetWS);
+    fRetNFeDFe.clear();
     fProtocolo = fRet.protNFe.nProt;
     fDhRecbto = fRet.protNFe.dhRecbto;
     fMsg = fRet.protNFe.xMotivo.isEmpty() ? fRet.xMotivo : fRet.protNFe.xMotivo;
@@ -882,18 +898,19 @@ void TNFeConsulta::doAtualizarDocumento(int aIndice) {
                 protocolo + QStringLiteral("</nfeProc>"));
         }
     }
-    if (!fRet.procEventoNFe.isEmpty() && conf.Arquivos().Salvar()) {
+    if (!fRet.procEventoNFe.isEmpty()) {
         QString eventos;
         for (const TProcEventoNFeRet& e : fRet.procEventoNFe) {
             eventos += e.XML;
         }
-        const QString dfe =
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"") +
-            fVersaoServico + QStringLiteral("\">") + nota.XMLOriginal() + QStringLiteral("</procNFe>") +
-            eventos + QStringLiteral("</NFeDFe>");
-        doGravarArquivoXml(QFileInfo(nota.CalcularNomeArquivoCompleto()).path() + QLatin1Char('/') +
-                               fNFeChave + QStringLiteral("-NFeDFe.xml"),
-                           dfe);
+        fRetNFeDFe = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"") +
+                     fVersaoServico + QStringLiteral("\">") + nota.XMLOriginal() +
+                     QStringLiteral("</procNFe>") + eventos + QStringLiteral("</NFeDFe>");
+        if (conf.Arquivos().Salvar()) {
+            doGravarArquivoXml(QFileInfo(nota.CalcularNomeArquivoCompleto()).path() + QLatin1Char('/') +
+                                   fNFeChave + QStringLiteral("-NFeDFe.xml"),
+                               fRetNFeDFe);
+        }
     }
     doGravarNFe(aIndice);
     if (fExtrairEventos) {

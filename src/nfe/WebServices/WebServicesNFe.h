@@ -172,6 +172,8 @@ class TNFeStatusServico : public TNFeWebService {
 public:
     explicit TNFeStatusServico(TMotorNFe& aMotor);
     void Clear() override;
+    // A run that fails leaves no cStat of an earlier run behind.
+    bool Executar() override;
 
     int cStat() const { return fRet.cStat; }
     QString xMotivo() const { return fRet.xMotivo; }
@@ -239,7 +241,8 @@ public:
 
     QString Recibo() const { return fRecibo; }
     void setRecibo(const QString& aRecibo) { fRecibo = aRecibo; }
-    int cStat() const { return fRet.cStat; }
+    // The answer's; after a receipt polling that merged protocols, the first protocol's.
+    int cStat() const { return fcStat; }
     QString xMotivo() const { return fRet.xMotivo; }
     QString cMsg() const { return fRet.cMsg; }
     QString xMsg() const { return fRet.xMsg; }
@@ -256,6 +259,7 @@ protected:
 
     QString fRecibo;
     TRetLoteNFe fRet;
+    int fcStat = 0;
 };
 
 // The receipt polling of an asynchronous lot, with the merge of its protocols.
@@ -270,6 +274,7 @@ public:
 private:
     void doMontarResumo();
     int fConsultas = 0;
+    QStringList fChavesAnteriores; // documents named by the last answer; Clear keeps them
 };
 
 class TNFeConsulta : public TNFeWebService {
@@ -291,6 +296,9 @@ public:
     const TProtNFeRet& protNFe() const { return fRet.protNFe; }
     const TRetCancNFe& retCancNFe() const { return fRet.retCancNFe; }
     const QList<TProcEventoNFeRet>& procEventoNFe() const { return fRet.procEventoNFe; }
+    // The consulted document with its events (NFeDFe), when the answer had events and the
+    // collection holds the document.
+    QString RetNFeDFe() const { return fRetNFeDFe; }
 
 protected:
     QString doUF() const override;
@@ -306,6 +314,7 @@ private:
     QString fProtocolo;
     QDateTime fDhRecbto;
     TRetConsSitNFe fRet;
+    QString fRetNFeDFe;
 };
 
 // Voiding and events: their messages come with the event sending.
