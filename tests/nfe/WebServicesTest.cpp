@@ -579,7 +579,7 @@ TEST_F(WebServicesTest, ConsultaAutorizadaDesconhecidaECancelada) {
             "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID110111%1"
             "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>%1</chNFe>"
             "<dhEvento>2026-12-16T10:30:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1"
-            "</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento"
+            "</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento %4"
             "</descEvento><nProt>135260000000001</nProt><xJust>Erro na emissao do documento</xJust>"
             "</detEvento></infEvento></evento><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"
             "<verAplic>SIM</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e "
@@ -596,9 +596,12 @@ TEST_F(WebServicesTest, ConsultaAutorizadaDesconhecidaECancelada) {
     EXPECT_EQ(consulta.Protocolo(), QStringLiteral("135260000000002"));
     ASSERT_EQ(consulta.procEventoNFe().size(), 1);
     EXPECT_TRUE(consulta.Msg().startsWith(
-        QStringLiteral("Evento registrado e vinculado a NF-e\r\nNúmero de sequência: 1 "
-                       "\r\nCódigo do evento: 110111 \r\nDescrição do evento: "
-                       "Cancelamento \r\nStatus do evento: 135 \r\n")))
+        // Texts of the answer are not placeholders of the summary: "%4" stays as sent.
+        QStringLiteral(
+            "Evento registrado e vinculado a NF-e\r\nNúmero de sequência: 1 "
+            "\r\nCódigo do evento: 110111 \r\nDescrição do evento: "
+            "Cancelamento %4 \r\nStatus do evento: 135 \r\nDescrição do status: Evento registrado e "
+            "vinculado a NF-e \r\nProtocolo: 135260000000002 \r\n")))
         << consulta.Msg().toStdString();
     EXPECT_TRUE(TMotorNFe::CstatCancelada(consulta.cStat()));
 

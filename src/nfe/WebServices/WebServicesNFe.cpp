@@ -825,14 +825,13 @@ bool TNFeConsulta::TratarResposta() {
         fMsg = fRet.xMotivo;
     }
     for (const TProcEventoNFeRet& e : fRet.procEventoNFe) {
-        fMsg += kQuebra +
-                QStringLiteral("Número de sequência: %1 \r\nCódigo do evento: %2 \r\nDescrição do "
-                               "evento: %3 \r\nStatus do evento: %4 \r\nDescrição do status: %5 "
-                               "\r\nProtocolo: %6 \r\nData/Hora do registro: %7")
-                    .arg(e.nSeqEvento)
-                    .arg(e.tpEvento, e.descEvento)
-                    .arg(e.cStat)
-                    .arg(e.xMotivo, e.nProt, e.dhRegEvento.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+        fMsg += kQuebra + QStringLiteral("Número de sequência: %1 \r\nCódigo do evento: %2 \r\nDescrição do "
+                                         "evento: %3 \r\nStatus do evento: %4 \r\nDescrição do status: %5 "
+                                         "\r\nProtocolo: %6 \r\nData/Hora do registro: %7")
+                              // One pass: a "%1" inside the authority's texts must stay as sent.
+                              .arg(QString::number(e.nSeqEvento), e.tpEvento, e.descEvento,
+                                   QString::number(e.cStat), e.xMotivo, e.nProt,
+                                   e.dhRegEvento.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
     }
     const bool valido = IsCStatProcessado(fRet.cStat) || IsCStatCancelado(fRet.cStat);
     if (!valido) {
