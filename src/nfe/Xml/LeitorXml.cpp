@@ -200,13 +200,21 @@ QString TDocumentoXml::Texto(const TNoXml* aNo) const {
 }
 
 QString TDocumentoXml::Atributo(const TNoXml* aNo, const char* aNome) const {
+    const std::string_view texto = AtributoUtf8(aNo, aNome);
+    if (texto.data() == nullptr) {
+        return {};
+    }
+    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
+}
+
+std::string_view TDocumentoXml::AtributoUtf8(const TNoXml* aNo, const char* aNome) const {
     if (!aNo) {
         return {};
     }
     for (std::uint32_t i = 0; i < aNo->totalAtributos; ++i) {
         const TAtributoXml& a = fAtributos[aNo->atributos + i];
-        if (std::strcmp(a.nome, aNome) == 0) {
-            return QString::fromUtf8(fTexto.data() + a.texto, a.tamanho);
+        if (IsMesmoNome(a.nome, aNome)) {
+            return std::string_view(fTexto.data() + a.texto, a.tamanho);
         }
     }
     return {};
@@ -277,11 +285,17 @@ bool doConverterDecimal(std::string_view aTexto, TDecimalNFe& aValor) {
     const char* ini = s.data();
     const char* fim = s.data() + s.size();
     const char* p = ini;
-    if (*p == '-') {
+    const bool negativo = *p == '-';
+    if (negativo) {
         ++p;
     }
+    // The digits are gathered as an integer on the way: when it is exact in a
+    // double (up to 2^53) and 10^casas too (up to 10^22), one division gives
+    // the correctly rounded value, the very one from_chars gives.
+    std::uint64_t mantissa = 0;
     const char* digitos = p;
-    while (p < fim && *p >= '0' && *p <= '9') {
+    while (p < fim && static_cast<unsigned char>(*p - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
         ++p;
     }
     if (p == digitos) {
@@ -291,7 +305,8 @@ bool doConverterDecimal(std::string_view aTexto, TDecimalNFe& aValor) {
     if (p < fim && *p == '.') {
         ++p;
         const char* inicioCasas = p;
-        while (p < fim && *p >= '0' && *p <= '9') {
+        while (p < fim && static_cast<unsigned char>(*p - '0') < 10) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
             ++p;
         }
         casas = static_cast<int>(p - inicioCasas);
@@ -301,6 +316,18 @@ bool doConverterDecimal(std::string_view aTexto, TDecimalNFe& aValor) {
     }
     if (p != fim) {
         return false;
+    }
+    static constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // 19 digits at most, or the integer may have wrapped.
+    const std::ptrdiff_t algarismos = (p - digitos) - (casas > 0 ? 1 : 0);
+    const bool exata = algarismos <= 19 && mantissa <= (std::uint64_t(1) << 53) && casas <= 22;
+    if (exata) {
+        const double valorRapido = static_cast<double>(mantissa) / kPotencias[casas];
+        aValor.valor = negativo ? -valorRapido : valorRapido;
+        aValor.casasLidas = casas;
+        return true;
     }
     double valor = 0;
     const auto [q, ec] = std::from_chars(ini, fim, valor);
@@ -359,21 +386,6 @@ bool doConverterDataHora(QStringView aTexto, QDateTime& aValor) {
     const int segundos = (horasFuso * 3600 + minutosFuso * 60) * (resto[0] == u'-' ? -1 : 1);
     aValor = QDateTime(data, tempo, Qt::OffsetFromUTC, segundos);
     return true;
-}
-
-const TNoXml* TGrupoXml::Tomar(const char* aTag) {
-    if (!Atual(aTag)) {
-        return nullptr;
-    }
-    return TomarAtual();
-}
-
-const TNoXml* TGrupoXml::TomarAtual() {
-    const TNoXml* no = fCursor;
-    if (no) {
-        fCursor = fDoc->Proximo(no);
-    }
-    return no;
 }
 
 TGrupoXml TGrupoXml::GrupoObrigatorio(const char* aTag) {

@@ -63,6 +63,8 @@ public:
     }
     QString Texto(const TNoXml* aNo) const;
     QString Atributo(const TNoXml* aNo, const char* aNome) const;
+    // The attribute's UTF-8 text; empty when absent.
+    std::string_view AtributoUtf8(const TNoXml* aNo, const char* aNome) const;
 
 private:
     friend struct TConstrutorXml;
@@ -75,9 +77,41 @@ private:
     const TNoXml* no(std::uint32_t aIndice) const { return aIndice == kNenhum ? nullptr : &fNos[aIndice]; }
 };
 
-inline bool IsNome(const TNoXml* aNo, const char* aNome) {
-    return aNo != nullptr && std::strcmp(aNo->nome, aNome) == 0;
+// Most comparisons of tag names fail (the reader probes every optional field
+// of a group in turn) and nearly all of them at the first byte: checking it
+// inline spares a call per probe.
+inline bool IsMesmoNome(const char* a, const char* b) {
+    return a[0] == b[0] && (a[0] == '\0' || std::strcmp(a + 1, b + 1) == 0);
 }
+
+inline bool IsNome(const TNoXml* aNo, const char* aNome) {
+    return aNo != nullptr && IsMesmoNome(aNo->nome, aNome);
+}
+
+// A short ASCII text (a layout code, a number) seen as a QString without a heap
+// allocation: the QString points into this buffer, so it must not outlive it.
+// Anything longer or not ASCII is converted the usual way.
+class TTextoCurto {
+public:
+    QString Texto(std::string_view aUtf8) {
+        if (aUtf8.size() <= sizeof(fBuffer) / sizeof(fBuffer[0])) {
+            bool ascii = true;
+            for (std::size_t i = 0; i < aUtf8.size(); ++i) {
+                const auto c = static_cast<unsigned char>(aUtf8[i]);
+                ascii = ascii && c < 0x80;
+                fBuffer[i] = c;
+            }
+            if (ascii) {
+                return QString::fromRawData(reinterpret_cast<const QChar*>(fBuffer),
+                                            static_cast<qsizetype>(aUtf8.size()));
+            }
+        }
+        return QString::fromUtf8(aUtf8.data(), static_cast<qsizetype>(aUtf8.size()));
+    }
+
+private:
+    char16_t fBuffer[24];
+};
 
 // Reads the children of one element in layout order: every read compares the
 // element under the cursor with the expected tag, so a whole group is read in
@@ -94,12 +128,18 @@ public:
     const char* Nome() const { return fNo->nome; }
     // Local name of the element under the cursor (null at the end).
     const char* NomeAtual() const { return fCursor ? fCursor->nome : nullptr; }
-    bool Atual(const char* aTag) const { return fCursor && std::strcmp(fCursor->nome, aTag) == 0; }
+    bool Atual(const char* aTag) const { return IsNome(fCursor, aTag); }
 
     // Takes the element under the cursor when it has this tag (null otherwise).
-    const TNoXml* Tomar(const char* aTag);
+    const TNoXml* Tomar(const char* aTag) { return Atual(aTag) ? TomarAtual() : nullptr; }
     // Takes the element under the cursor whatever its tag.
-    const TNoXml* TomarAtual();
+    const TNoXml* TomarAtual() {
+        const TNoXml* no = fCursor;
+        if (no) {
+            fCursor = fDoc->Proximo(no);
+        }
+        return no;
+    }
     // The group element with this tag, as a new reader; an empty reader when absent.
     TGrupoXml Grupo(const char* aTag) { return TGrupoXml(*fDoc, Tomar(aTag)); }
     TGrupoXml GrupoObrigatorio(const char* aTag);
@@ -111,6 +151,7 @@ public:
     // Text of a leaf; a leaf holding elements is refused (its text would be lost).
     QString Texto(const TNoXml* aNo) const;
     QString Atributo(const char* aNome) const { return fDoc->Atributo(fNo, aNome); }
+    std::string_view AtributoUtf8(const char* aNome) const { return fDoc->AtributoUtf8(fNo, aNome); }
 
     // Leaves: absent elements leave the destination as it is.
     bool Ler(const char* aTag, QString& aDestino);
@@ -125,11 +166,12 @@ public:
         if (!no) {
             return false;
         }
-        const QString texto = Texto(no);
+        TTextoCurto curto;
+        const QString texto = curto.Texto(TextoFolha(no));
         bool ok = false;
         E valor = aConverter(texto, ok);
         if (!ok) {
-            doFalharValor(aTag, texto);
+            doFalharValor(aTag, Texto(no));
         }
         aDestino = valor;
         return true;
@@ -137,9 +179,10 @@ public:
 
     [[noreturn]] void doFalharValor(const char* aTag, const QString& aTexto) const;
 
-private:
+    // The leaf's UTF-8 text (a leaf holding elements is refused).
     std::string_view TextoFolha(const TNoXml* aNo) const;
 
+private:
     const TDocumentoXml* fDoc = nullptr;
     const TNoXml* fNo = nullptr;
     const TNoXml* fCursor = nullptr;

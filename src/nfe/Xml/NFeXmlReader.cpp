@@ -32,6 +32,23 @@ bool lerCodigoNumerico(TGrupoXml& g, const char* aTag, E& aDestino, std::optiona
     return true;
 }
 
+// Plain item numbers ("1" to "990") without building a QString; anything
+// else takes the general conversion.
+bool lerNumeroItem(std::string_view aTexto, int& aNumero) {
+    if (aTexto.empty() || aTexto.size() > 6) {
+        return false;
+    }
+    int numero = 0;
+    for (const char c : aTexto) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        numero = numero * 10 + (c - '0');
+    }
+    aNumero = numero;
+    return true;
+}
+
 // CNPJ or CPF of a choice, into the one field the model keeps for both.
 bool lerDocumento(TGrupoXml& g, QString& aDestino) {
     return g.Ler("CNPJ", aDestino) || g.Ler("CPF", aDestino);
@@ -356,11 +373,16 @@ void lerProd(TGrupoXml& g, TProd& p) {
     g.Ler("vDesc", p.vDesc);
     g.Ler("vOutro", p.vOutro);
     if (const leitorxml::TNoXml* indTot = g.Tomar("indTot")) {
-        const QString texto = g.Texto(indTot).trimmed();
-        if (texto != QLatin1String("0") && texto != QLatin1String("1")) {
-            g.doFalharValor("indTot", texto);
+        const std::string_view utf8 = g.TextoFolha(indTot);
+        if (utf8 == "0" || utf8 == "1") {
+            p.IndTot = utf8 == "1";
+        } else {
+            const QString texto = g.Texto(indTot).trimmed();
+            if (texto != QLatin1String("0") && texto != QLatin1String("1")) {
+                g.doFalharValor("indTot", texto);
+            }
+            p.IndTot = texto == QLatin1String("1");
         }
-        p.IndTot = texto == QLatin1String("1");
     }
     g.Ler("indBemMovelUsado", p.indBemMovelUsado);
     while (TGrupoXml di = g.Grupo("DI")) {
@@ -510,16 +532,17 @@ constexpr std::size_t kTotalCamposIcms = kCamposIcms.size() - 1;
 
 void lerGrupoIcms(TGrupoXml& g, TICMS& icms) {
     const char* grupo = g.Nome();
-    const bool partilha = std::strcmp(grupo, "ICMSPart") == 0;
-    const bool repasse = std::strcmp(grupo, "ICMSST") == 0;
+    const bool partilha = leitorxml::IsMesmoNome(grupo, "ICMSPart");
+    const bool repasse = leitorxml::IsMesmoNome(grupo, "ICMSST");
     std::size_t proximo = 0;
     while (const char* tag = g.NomeAtual()) {
-        if (std::strcmp(tag, "orig") == 0) {
+        if (leitorxml::IsMesmoNome(tag, "orig")) {
             g.LerCodigo("orig", icms.orig, doOrigDeCodigo);
-        } else if (std::strcmp(tag, "CST") == 0) {
+        } else if (leitorxml::IsMesmoNome(tag, "CST")) {
             // The shared-ICMS and ST-transfer groups reuse the codes 10/20/90 and
             // 41/60; the model tells them apart by member.
-            const QString codigo = g.Texto(g.TomarAtual()).trimmed();
+            leitorxml::TTextoCurto curto;
+            const QString codigo = curto.Texto(g.TextoFolha(g.TomarAtual())).trimmed();
             bool ok = false;
             TpcnCSTIcms cst = doCSTIcmsDeCodigo(codigo, ok);
             if (partilha) {
@@ -536,16 +559,16 @@ void lerGrupoIcms(TGrupoXml& g, TICMS& icms) {
                 g.doFalharValor("CST", codigo);
             }
             icms.CST = cst;
-        } else if (std::strcmp(tag, "CSOSN") == 0) {
+        } else if (leitorxml::IsMesmoNome(tag, "CSOSN")) {
             g.LerCodigo("CSOSN", icms.CSOSN, doCSOSNDeCodigo);
-        } else if (std::strcmp(tag, "modBC") == 0) {
+        } else if (leitorxml::IsMesmoNome(tag, "modBC")) {
             g.LerCodigo("modBC", icms.modBC, doModBCDeCodigo);
-        } else if (std::strcmp(tag, "modBCST") == 0) {
+        } else if (leitorxml::IsMesmoNome(tag, "modBCST")) {
             g.LerCodigo("modBCST", icms.modBCST, doModBCSTDeCodigo);
         } else {
             std::size_t i = proximo;
             std::size_t passos = 0;
-            while (passos < kTotalCamposIcms && std::strcmp(kCamposIcms[i].tag, tag) != 0) {
+            while (passos < kTotalCamposIcms && !leitorxml::IsMesmoNome(kCamposIcms[i].tag, tag)) {
                 i = (i + 1) % kTotalCamposIcms;
                 ++passos;
             }
@@ -839,11 +862,13 @@ void lerObsItem(TGrupoXml& g, const char* aTag, TobsItemCampo& aCampo) {
 }
 
 void lerDet(TGrupoXml& g, TDetCollectionItem& det) {
-    const QString nItem = g.Atributo("nItem");
-    bool ok = false;
-    det.Prod.nItem = nItem.toInt(&ok);
-    if (!ok) {
-        g.doFalharValor("det nItem", nItem);
+    if (!lerNumeroItem(g.AtributoUtf8("nItem"), det.Prod.nItem)) {
+        const QString nItem = g.Atributo("nItem");
+        bool ok = false;
+        det.Prod.nItem = nItem.toInt(&ok);
+        if (!ok) {
+            g.doFalharValor("det nItem", nItem);
+        }
     }
     TGrupoXml prod = g.GrupoObrigatorio("prod");
     lerProd(prod, det.Prod);
