@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 QString golden(const QString& aCaso) {
@@ -134,6 +136,18 @@ TEST(LeitorXmlNFe, DecimalGuardaAsCasasLidas) {
             EXPECT_DOUBLE_EQ(d.valor, c.valor) << c.texto;
             EXPECT_EQ(d.casasLidas, c.casas) << c.texto;
         }
+    }
+}
+
+TEST(LeitorXmlNFe, DecimalEhOMaisProximoDoTextoTambemForaDoCaminhoRapido) {
+    // Short numbers are built from their digits; long ones (beyond 2^53, many places) go
+    // through the general conversion. Either way the value is the correctly rounded one.
+    for (const char* texto :
+         {"0.1", "1234567.89", "99999999999.9999", "12345678901.1234567891", "9007199254740993",
+          "9007199254740992.5", "12345678901234567890.12", "0.0000000001", "-0.00", "-123.4500000000"}) {
+        TDecimalNFe d;
+        ASSERT_TRUE(leitorxml::doConverterDecimal(texto, d)) << texto;
+        EXPECT_EQ(d.valor, std::strtod(texto, nullptr)) << texto;
     }
 }
 
