@@ -3,6 +3,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include "TransporteHttp.h"
+#include "Certificado/OpenSSLInterno.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -12,7 +13,6 @@
 
 #include <curl/curl.h>
 #include <openssl/engine.h>
-#include <openssl/err.h>
 #include <openssl/provider.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -22,6 +22,8 @@
 #include <mutex>
 
 namespace {
+
+using kardo::ssl::doUltimoErroOpenSSL;
 
 constexpr qsizetype kTamanhoMaximoResposta = 20 * 1024 * 1024;
 constexpr int kTempoPadraoMs = 30000;
@@ -60,17 +62,6 @@ QString doPacoteCAsPadrao() {
         return texto;
     }();
     return caminho;
-}
-
-QString doUltimoErroOpenSSL() {
-    QString texto;
-    unsigned long codigo = 0;
-    while ((codigo = ERR_get_error()) != 0) {
-        char linha[256];
-        ERR_error_string_n(codigo, linha, sizeof(linha));
-        texto = QString::fromLatin1(linha); // the last one is the closest to the cause
-    }
-    return texto;
 }
 
 QString nomeSSLType(TSSLType aTipo) {
