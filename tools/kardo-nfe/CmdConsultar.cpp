@@ -29,11 +29,7 @@ int executar(const QStringList& aArgs) {
     const bool ok = motor.Consultar(chave);
     TNFeConsulta& consulta = motor.WebServices().Consulta();
     if (consulta.cStat() > 0) {
-        saida() << "cStat: " << consulta.cStat() << "\n"
-                << "xMotivo: " << consulta.xMotivo() << "\n";
-        if (!consulta.Protocolo().isEmpty()) {
-            saida() << "nProt: " << consulta.Protocolo() << "\n";
-        }
+        imprimirResultado(consulta.cStat(), consulta.xMotivo(), consulta.Protocolo());
     } else {
         erro() << consulta.Msg() << "\n";
     }

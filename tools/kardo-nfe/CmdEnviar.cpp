@@ -13,14 +13,6 @@
 namespace kardonfe {
 namespace {
 
-void imprimirResultado(int acStat, const QString& axMotivo, const QString& anProt) {
-    saida() << "cStat: " << acStat << "\n"
-            << "xMotivo: " << axMotivo << "\n";
-    if (!anProt.isEmpty()) {
-        saida() << "nProt: " << anProt << "\n";
-    }
-}
-
 int executar(const QStringList& aArgs) {
     TArgumentos args;
     QString motivo;

@@ -24,8 +24,7 @@ int executar(const QStringList& aArgs) {
     TNFeStatusServico& status = motor.WebServices().StatusServico();
     const bool ok = status.Executar();
     if (status.cStat() > 0) {
-        saida() << "cStat: " << status.cStat() << "\n"
-                << "xMotivo: " << status.xMotivo() << "\n";
+        imprimirResultado(status.cStat(), status.xMotivo());
     } else {
         erro() << status.Msg() << "\n";
     }

@@ -101,4 +101,12 @@ QString configurarMotor(const TArgumentos& aArgs, TMotorNFe& aMotor) {
     return {};
 }
 
+void imprimirResultado(int acStat, const QString& axMotivo, const QString& anProt) {
+    saida() << "cStat: " << acStat << "\n"
+            << "xMotivo: " << axMotivo << "\n";
+    if (!anProt.isEmpty()) {
+        saida() << "nProt: " << anProt << "\n";
+    }
+}
+
 } // namespace kardonfe

@@ -22,4 +22,8 @@ QStringList opcoesSefaz();
 // The engine saves no files of its own from the command line.
 QString configurarMotor(const TArgumentos& aArgs, TMotorNFe& aMotor);
 
+// The service's answer, one field a line: "cStat: N", "xMotivo: …" and, when
+// there is one, "nProt: …".
+void imprimirResultado(int acStat, const QString& axMotivo, const QString& anProt = {});
+
 } // namespace kardonfe
