@@ -107,10 +107,21 @@ void Tdm::doCriaIndicesAusentes() {
     const std::uint8_t tipoBanco = TSelecaoBanco::TipoBanco();
     const iConexaoPtr conexao = TdmDados::Atual().fConexao;
     for (const auto& tabela : TEsquema::Tabelas()) {
+        // Runs at every start: one catalogue read per table, not one per index.
+        QStringList existentes;
+        bool lidos = false;
         bool criou = false;
         for (const auto& indice : tabela.Indices) {
-            if (!TGeradorDDL::IsIndiceNoBanco(tipoBanco, indice) ||
-                TCatalogo::IsIndiceExiste(conexao, tipoBanco, tabela.Nome, indice.Nome)) {
+            if (!TGeradorDDL::IsIndiceNoBanco(tipoBanco, indice)) {
+                continue;
+            }
+            if (!lidos) {
+                for (const QString& nome : TCatalogo::doIndicesDaTabela(conexao, tipoBanco, tabela.Nome)) {
+                    existentes << nome.toUpper();
+                }
+                lidos = true;
+            }
+            if (existentes.contains(QString(indice.Nome).toUpper())) {
                 continue;
             }
             TServiceGeral::doExecSQL(TGeradorDDL::doCriarIndice(tipoBanco, tabela, indice));
