@@ -109,7 +109,7 @@ int TModeloRecordSet::columnCount(const QModelIndex& aPai) const {
 QString TModeloRecordSet::doTextoExibicao(int aLinha, const TCampo& aCampo) const {
     const QString formato = aCampo.FormatoExibicao();
     if (!formato.isEmpty() && formato.count(QLatin1Char('0')) == formato.size()) {
-        // Zero-padded codes ("000000"): the record set's own formatting keeps no leading zeros.
+        // Zero-padded codes ("000000"): formatted from the stored value, without visiting the row.
         const QVariant valor = aLinha + 1 == fRecordSet.RecNo()
                                    ? aCampo.Valor()
                                    : fRecordSet.ValorNaLinha(aLinha, aCampo.Indice());
