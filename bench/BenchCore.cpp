@@ -1,6 +1,6 @@
-#include "ContextoAplicacao.h"
-#include "HelperIni.h"
-#include "HelperSystem.h"
+#include "core/ContextoAplicacao.h"
+#include "core/HelperIni.h"
+#include "core/HelperSystem.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "HelperDataSet.h"
+#include "data/HelperDataSet.h"
 #include "MainBench.h"
-#include "RecordSet.h"
+#include "data/RecordSet.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "ConexaoQtSql.h"
-#include "Erro.h"
-#include "ExecDDLQtSql.h"
-#include "FirebirdBanco.h"
-#include "ScriptSql.h"
+#include "data/ConexaoQtSql.h"
+#include "core/Erro.h"
+#include "data/ExecDDLQtSql.h"
+#include "data/FirebirdBanco.h"
+#include "data/ScriptSql.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,14 +6,14 @@
 // suite uses few). The SQLite and Firebird files are kept between runs under
 // the temporary folder (kardo-bench-invoices/<type>-<rows>); PostgreSQL comes
 // from KARDO_TESTE_PG_* and is skipped when they are unset.
-#include "BancosTeste.h"
-#include "ConexaoQtSql.h"
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "Erro.h"
+#include "support/BancosTeste.h"
+#include "data/ConexaoQtSql.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "core/Erro.h"
 #include "MainBench.h"
-#include "ServiceCriacaoBanco.h"
-#include "ServiceNfe.h"
+#include "schema/ServiceCriacaoBanco.h"
+#include "invoices/ServiceNfe.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

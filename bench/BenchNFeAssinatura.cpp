@@ -1,9 +1,9 @@
 // Signing, signature check and schema validation of NF-e documents of 1 to
 // 990 items, next to the floor they cannot beat: one RSA-2048 signature.
 
-#include "Assinatura/AssinadorXml.h"
-#include "Certificado/DFeSSL.h"
-#include "Schema/ValidadorSchema.h"
+#include "nfe/Assinatura/AssinadorXml.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "nfe/Schema/ValidadorSchema.h"
 
 #include <QDir>
 

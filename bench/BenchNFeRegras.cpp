@@ -3,9 +3,9 @@
 // end. Goals: 10 items under 0.05 ms, 990 items under 2 ms. Building the log
 // text is measured apart, since only a caller that shows the log pays for it.
 
-#include "Chave/ChaveAcesso.h"
-#include "Modelo/NFe.h"
-#include "Regras/ValidarRegras.h"
+#include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Regras/ValidarRegras.h"
 
 #include <benchmark/benchmark.h>
 

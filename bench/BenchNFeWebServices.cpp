@@ -7,11 +7,11 @@
 // signing and storage are not in it. The wall time (UseRealTime) is the whole
 // round trip, server included, for scale.
 
-#include "ApoioNFe.h"
-#include "CertificadosTeste.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/CertificadosTeste.h"
 #include "MainBench.h"
-#include "MotorNFe.h"
-#include "SimuladorSefaz.h"
+#include "nfe/MotorNFe.h"
+#include "nfe/apoio/SimuladorSefaz.h"
 
 #include <QFile>
 #include <QRegularExpression>

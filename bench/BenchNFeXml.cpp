@@ -4,9 +4,9 @@
 // counters show the document size and the memory the read tree holds, per item,
 // so a growth that is not linear stands out.
 
-#include "Modelo/NFe.h"
-#include "Xml/NFeXmlReader.h"
-#include "Xml/NFeXmlWriter.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Xml/NFeXmlReader.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 
 #include <malloc.h>
 

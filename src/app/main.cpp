@@ -1,6 +1,6 @@
 // Quilvaren: the Kardo desktop program.
 
-#include "Inicializacao.h"
+#include "app/Inicializacao.h"
 
 #include <QApplication>
 #include <QDir>

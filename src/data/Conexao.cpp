@@ -1,9 +1,10 @@
-#include "ConexaoInterfaces.h"
+#include "data/ConexaoInterfaces.h"
 
-namespace {
-std::uint8_t gTipoBanco = TipoBanco::Firebird;
-std::uint8_t gTipoEngine = TipoEngine::Padrao;
-} // namespace
+#include "data/Dialeto.h"
+
+const TDialeto& iConexao::Dialeto() const {
+    return TDialeto::Para(TipoDoBanco());
+}
 
 QString TipoBanco::Nome(std::uint8_t aTipo) {
     switch (aTipo) {
@@ -20,18 +21,6 @@ QString TipoBanco::Nome(std::uint8_t aTipo) {
     default:
         return QStringLiteral("desconhecido (%1)").arg(aTipo);
     }
-}
-
-std::uint8_t TSelecaoBanco::TipoBanco() {
-    return gTipoBanco;
-}
-std::uint8_t TSelecaoBanco::TipoEngine() {
-    return gTipoEngine;
-}
-
-void TSelecaoBanco::Definir(int aTipoBanco, int aTipoEngine) {
-    gTipoBanco = static_cast<std::uint8_t>(aTipoBanco & 0xFF);
-    gTipoEngine = static_cast<std::uint8_t>(aTipoEngine & 0xFF);
 }
 
 QString TPadroesConexao::Driver(std::uint8_t aTipoEngine, std::uint8_t aTipoBanco) {

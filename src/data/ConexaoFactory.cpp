@@ -1,8 +1,9 @@
-#include "ConexaoFactory.h"
+#include "data/ConexaoFactory.h"
 
-#include "ConexaoQtSql.h"
-#include "Erro.h"
-#include "HelperIni.h"
+#include "core/Erro.h"
+#include "core/HelperIni.h"
+#include "core/HelperLog.h"
+#include "data/ConexaoQtSql.h"
 
 namespace {
 QString ler(const char* aChave, const QString& aArquivo) {
@@ -12,23 +13,24 @@ QString ler(const char* aChave, const QString& aArquivo) {
 
 iConexaoPtr TFactoryConexao::New(const QString& aArquivoIni) {
     const QString secao = QStringLiteral("CONEXAO");
-    const int tipoBanco = THelperIni::doLeInteger(secao, QStringLiteral("TIPO_BANCO"), 0, aArquivoIni);
-    const int tipoEngine = THelperIni::doLeInteger(secao, QStringLiteral("TIPO_ENGINE"), 0, aArquivoIni);
-    TSelecaoBanco::Definir(tipoBanco, tipoEngine);
+    // Settings values are kept as one byte.
+    const auto tipoBanco = static_cast<std::uint8_t>(
+        THelperIni::doLeInteger(secao, QStringLiteral("TIPO_BANCO"), 0, aArquivoIni) & 0xFF);
+    const auto tipoEngine = static_cast<std::uint8_t>(
+        THelperIni::doLeInteger(secao, QStringLiteral("TIPO_ENGINE"), 0, aArquivoIni) & 0xFF);
 
-    iConexaoPtr conexao;
-    switch (TSelecaoBanco::TipoEngine()) {
+    switch (tipoEngine) {
     case TipoEngine::Padrao:
-        conexao = TConexaoQtSql::New(TSelecaoBanco::TipoBanco());
         break;
     case TipoEngine::Zeos:
-        throw EKardoException(
-            QStringLiteral("Componente de acesso 1 (TIPO_ENGINE=1) ainda não disponível nesta "
-                           "versão: use TIPO_ENGINE=0 em String_Conexao.ini."));
     case TipoEngine::DbExpress:
-        throw EKardoException(
-            QStringLiteral("Componente de acesso dbExpress (TIPO_ENGINE=2) não é suportado: use "
-                           "TIPO_ENGINE=0 em String_Conexao.ini."));
+        // A settings file carried over from an earlier installation keeps working.
+        THelperLog::doGravaLog(QStringLiteral("LogConexao.txt"), QStringLiteral("Conexao"),
+                               QStringLiteral("TIPO_ENGINE=%1 em String_Conexao.ini: o acesso ao banco de "
+                                              "dados usa o componente Qt SQL.")
+                                   .arg(tipoEngine),
+                               true);
+        break;
     case 3:
     case 4:
         throw EKardoException(QStringLiteral("Componente de Acesso RESTDW não implementado !"));
@@ -37,16 +39,18 @@ iConexaoPtr TFactoryConexao::New(const QString& aArquivoIni) {
         throw EKardoException(
             QStringLiteral("Componente de acesso ao banco de dados desconhecido (TIPO_ENGINE=%1) "
                            "em String_Conexao.ini.")
-                .arg(TSelecaoBanco::TipoEngine()));
+                .arg(tipoEngine));
     }
 
-    // Each value read just before its setter.
+    iConexaoPtr conexao = TConexaoQtSql::New(tipoBanco);
     conexao->DataBase(ler("Database", aArquivoIni));
     conexao->User(ler("User_name", aArquivoIni));
     conexao->Password(ler("Password", aArquivoIni));
     conexao->Porta(ler("Porta", aArquivoIni));
     conexao->Server(ler("Servidor", aArquivoIni));
     conexao->Driver(ler("Driver", aArquivoIni));
+    conexao->GravarLogSql(THelperIni::doLeBoolean(QStringLiteral("PARAMETROS"), QStringLiteral("GRAVAR_LOG_SQL"),
+                                                  false, aArquivoIni));
     conexao->LerParametros();
     return conexao;
 }

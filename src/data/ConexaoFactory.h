@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ConexaoInterfaces.h"
+#include "data/ConexaoInterfaces.h"
 
-// Builds the program's connection from the settings file ("String_Conexao.ini"
-// in the working directory, or the file given).
+// Builds a connection from the settings file ("String_Conexao.ini" in the
+// working directory, or the file given), read once here: the database type,
+// the access layer, the connection values and the statement-log option.
 class TFactoryConexao {
 public:
     static iConexaoPtr New(const QString& aArquivoIni = {});

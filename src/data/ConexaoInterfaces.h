@@ -18,24 +18,15 @@ QString Nome(std::uint8_t aTipo);
 } // namespace TipoBanco
 
 // Access layers as the settings file numbers them ([CONEXAO] TIPO_ENGINE).
-// 0 is served here by Qt SQL; 1 and 2 keep their numbers for the layers that
-// replace Zeos and dbExpress.
+// There is one access layer here, Qt SQL; the values 1 and 2 written by
+// earlier installations run on it too.
 namespace TipoEngine {
 constexpr std::uint8_t Padrao = 0;
 constexpr std::uint8_t Zeos = 1;
 constexpr std::uint8_t DbExpress = 2;
 } // namespace TipoEngine
 
-// Database type and access layer of this process, set once by the connection
-// factory and read by the query builder and the script runner to pick their
-// SQL dialect and implementation.
-class TSelecaoBanco {
-public:
-    static std::uint8_t TipoBanco();
-    static std::uint8_t TipoEngine();
-    // Values from the settings file are kept modulo 256, as one byte.
-    static void Definir(int aTipoBanco, int aTipoEngine);
-};
+class TDialeto;
 
 // Default drivers and ports of each database type.
 class TPadroesConexao {
@@ -48,12 +39,21 @@ public:
     static QString PortaEfetiva(std::uint8_t aTipoBanco, const QString& aPorta);
 };
 
-// The one database connection of the program. Setters only store values;
-// LerParametros hands them to the access layer. Operations returning
-// iConexao& return the object itself so that calls chain.
+// One database connection. Setters only store values; LerParametros hands
+// them to the access layer. Operations returning iConexao& return the object
+// itself so that calls chain. The connection stays open between statements;
+// a command outside a transaction is committed as it runs.
 class iConexao {
 public:
     virtual ~iConexao() = default;
+
+    // Database type (TipoBanco) and its SQL dialect.
+    virtual std::uint8_t TipoDoBanco() const = 0;
+    const TDialeto& Dialeto() const;
+
+    // Statement log ([PARAMETROS] GRAVAR_LOG_SQL), read once with the settings.
+    virtual bool isGravarLogSql() const = 0;
+    virtual iConexao& GravarLogSql(bool AValue) = 0;
 
     // The access layer's own connection object (for Qt SQL a QSqlDatabase).
     virtual std::any RetornaConexao() = 0;

@@ -1,7 +1,7 @@
-#include "ConexaoQtSql.h"
+#include "data/ConexaoQtSql.h"
 
-#include "DatasetQtSql.h"
-#include "Erro.h"
+#include "data/DatasetQtSql.h"
+#include "core/Erro.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -330,7 +330,6 @@ iConexao& TConexaoQtSql::FecharTransacao() {
             doFalhaConexao(QStringLiteral("Não foi possível confirmar a transação no banco de dados"));
         }
         fTransacaoAberta = false;
-        fConexao.close();
     }
     return *this;
 }
@@ -342,7 +341,6 @@ iConexao& TConexaoQtSql::CancelarTransacao() {
             doFalhaConexao(QStringLiteral("Não foi possível desfazer a transação no banco de dados"));
         }
         fTransacaoAberta = false;
-        fConexao.close();
     }
     return *this;
 }
@@ -353,6 +351,11 @@ bool TConexaoQtSql::isConectado() {
 
 bool TConexaoQtSql::isTransacaoAberta() {
     return isConectado() && fTransacaoAberta;
+}
+
+iConexao& TConexaoQtSql::GravarLogSql(bool AValue) {
+    fGravarLogSql = AValue;
+    return *this;
 }
 
 iConexao& TConexaoQtSql::DataBase(const QString& AValue) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConexaoInterfaces.h"
+#include "data/ConexaoInterfaces.h"
 
 #include <QSqlDatabase>
 
@@ -15,6 +15,10 @@ public:
     TConexaoQtSql& operator=(const TConexaoQtSql&) = delete;
 
     static iConexaoPtr New(std::uint8_t aTipoBanco);
+
+    std::uint8_t TipoDoBanco() const override { return fTipoBanco; }
+    bool isGravarLogSql() const override { return fGravarLogSql; }
+    iConexao& GravarLogSql(bool AValue) override;
 
     std::any RetornaConexao() override;
     iConexao& Conectar() override;
@@ -64,4 +68,5 @@ private:
     QString fDriver;
     QString fServer;
     bool fTransacaoAberta = false;
+    bool fGravarLogSql = false;
 };

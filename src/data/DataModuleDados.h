@@ -1,30 +1,25 @@
 #pragma once
 
-#include "ConexaoInterfaces.h"
-#include "RecordSet.h"
+#include "data/RecordSet.h"
+#include "data/SessaoBanco.h"
 
 #include <memory>
 
-// The application's data module: the one database connection and the current
-// issuer. The composition root creates it (New) and makes it current with
-// Definir; services reach it through Atual(). Tests define their own.
+// The application's data module: the database session it was given and the
+// lists several screens share. The composition root creates it and hands it
+// down; tests build their own.
 class TdmDados {
 public:
-    explicit TdmDados(iConexaoPtr aConexao);
+    explicit TdmDados(TSessaoBancoPtr aSessao);
     TdmDados(const TdmDados&) = delete;
     TdmDados& operator=(const TdmDados&) = delete;
 
-    // With the connection of the settings file (TFactoryConexao::New).
-    static std::shared_ptr<TdmDados> New();
+    const TSessaoBancoPtr& Sessao() const { return fSessao; }
+    const iConexaoPtr& Conexao() const { return fSessao->Conexao(); }
+    // Current issuer of the session (TB_EMPRESA.ID_EMPRESA); 0 = none.
+    int IdEmpresaEmissora() const { return fSessao->IdEmpresaEmissora(); }
+    void DefinirIdEmpresaEmissora(int aId) { fSessao->DefinirIdEmpresaEmissora(aId); }
 
-    // The current instance; raises when none was defined.
-    static TdmDados& Atual();
-    // nullptr leaves the program without a current instance.
-    static void Definir(std::shared_ptr<TdmDados> aDados);
-
-    iConexaoPtr fConexao;
-    // Current issuer (TB_EMPRESA.ID_EMPRESA); 0 = none.
-    int fIdEmpresaEmissora = 0;
     // Issuer list: every column of TB_EMPRESA plus LABEL ("razão social - CNPJ"),
     // ordered by RAZAO_SOCIAL.
     TRecordSet cdsEmissores;
@@ -43,8 +38,11 @@ public:
 
     // Reloads cdsEmissores (issuers of every status).
     void doCarregaEmissores();
-    // Positions cdsEmissores on fIdEmpresaEmissora. Does nothing when the list
+    // Positions cdsEmissores on the current issuer. Does nothing when the list
     // is empty; raises "Emissor não selecionado !" for an id of 0 or less and
     // "Emissor não encontrado !" when no row has it.
     void doLocalizaEmissor();
+
+private:
+    TSessaoBancoPtr fSessao;
 };

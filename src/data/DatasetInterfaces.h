@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConexaoInterfaces.h"
-#include "RecordSet.h"
+#include "data/ConexaoInterfaces.h"
+#include "data/RecordSet.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,11 +1,11 @@
-#include "DatasetQtSql.h"
+#include "data/DatasetQtSql.h"
 
-#include "ContextoAplicacao.h"
-#include "Dialeto.h"
-#include "Erro.h"
-#include "HelperIni.h"
-#include "HelperLog.h"
-#include "LogTexto.h"
+#include "core/ContextoAplicacao.h"
+#include "data/Dialeto.h"
+#include "core/Erro.h"
+#include "core/HelperIni.h"
+#include "core/HelperLog.h"
+#include "core/LogTexto.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -86,6 +86,30 @@ QString doTextoErro(const QSqlError& aErro) {
         texto = QStringLiteral("falha sem descrição do driver do banco de dados");
     }
     return texto;
+}
+
+// The connection itself is gone (server restarted, network down, idle
+// connection dropped), as opposed to a statement the database refused.
+bool IsConexaoPerdida(const QSqlError& aErro, const QSqlDatabase& aBanco) {
+    if (!aBanco.isOpen()) {
+        return true;
+    }
+    static const char* const kTextos[] = {
+        "server closed the connection", "connection to server", "no connection to the server",
+        "terminating connection", "gone away", "Lost connection", "Error reading data from the connection",
+        "Error writing data to the connection", "connection shutdown", "connection lost",
+        "Connection is not active", "Communication link failure", "Unable to complete network request"};
+    const QString texto = aErro.databaseText() + QLatin1Char(' ') + aErro.driverText();
+    for (const char* t : kTextos) {
+        if (texto.contains(QLatin1String(t), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    const QString codigo = aErro.nativeErrorCode();
+    // Firebird: network error, connection shutdown; MySQL: server gone, lost.
+    return codigo == QLatin1String("335544721") || codigo == QLatin1String("335544856") ||
+           codigo == QLatin1String("2006") || codigo == QLatin1String("2013") ||
+           codigo.startsWith(QLatin1String("08"));
 }
 
 [[noreturn]] void doValorInvalido(const TParametro& aParametro, const QString& aTipo) {
@@ -217,8 +241,17 @@ iDataset& TDatasetQtSql::WhereAdd(const QString& ASQL) {
     return doAcrescentar(ASQL);
 }
 
+const TDialeto& TDatasetQtSql::doDialeto() const {
+    if (!fConexao) {
+        throw EKardoException(
+            QStringLiteral("Consulta sem conexão com o banco de dados: chame Connection antes "
+                           "de montar a instrução."));
+    }
+    return fConexao->Dialeto();
+}
+
 iDataset& TDatasetQtSql::Limit(int ALimite) {
-    fSql = TDialeto::Atual().doLimitar(fSql, ALimite);
+    fSql = doDialeto().doLimitar(fSql, ALimite);
     return *this;
 }
 
@@ -243,7 +276,7 @@ iDataset& TDatasetQtSql::UnionAll() {
 }
 
 iDataset& TDatasetQtSql::Concatenar(const QStringList& AValores, const QString& AApelido) {
-    return doAcrescentar(TDialeto::Atual().doConcatenar(AValores, AApelido));
+    return doAcrescentar(doDialeto().doConcatenar(AValores, AApelido));
 }
 
 iDataset& TDatasetQtSql::Sql(const QString& ASQL) {
@@ -532,15 +565,16 @@ void TDatasetQtSql::doExecutar(TModo aModo) {
         ok = fConsulta.exec();
     }
     if (!ok) {
-        throw EKardoException(doTextoErro(fConsulta.lastError()));
+        const QSqlError erro = fConsulta.lastError();
+        if (IsConexaoPerdida(erro, banco)) {
+            // The next statement opens a new connection; this one is not
+            // repeated, since a command may have reached the database.
+            doLiberarConsulta();
+            fConexao->Desconectar();
+        }
+        throw EKardoException(doTextoErro(erro));
     }
 }
-
-namespace {
-bool IsGravarLogSql() {
-    return THelperIni::doLeBoolean(QStringLiteral("PARAMETROS"), QStringLiteral("GRAVAR_LOG_SQL"), false, {});
-}
-} // namespace
 
 iDataset& TDatasetQtSql::ExecSQL() {
     if (fSql.isEmpty()) {
@@ -552,16 +586,14 @@ iDataset& TDatasetQtSql::ExecSQL() {
         if (!fConexao->isConectado()) {
             fConexao->Conectar();
         }
-        if (IsGravarLogSql()) {
+        if (fConexao->isGravarLogSql()) {
             StoreLog();
         }
         ResetComponent();
+        // Outside a transaction the driver commits the command as it runs; the
+        // connection stays open for the next statement.
         doExecutar(TModo::Comando);
         doLiberarConsulta();
-        if (!fConexao->isTransacaoAberta()) {
-            doLiberarConsultas(doBanco().connectionName());
-            fConexao->Desconectar();
-        }
     } catch (const std::exception& e) {
         doLiberarConsulta();
         doLimparMontagem();
@@ -577,10 +609,10 @@ iDataset& TDatasetQtSql::OpenSQL(TRecordSet* ACDS) {
         return *this;
     }
     try {
-        if (IsGravarLogSql()) {
+        doBanco();
+        if (fConexao->isGravarLogSql()) {
             StoreLog();
         }
-        doBanco();
         if (!fConexao->isConectado()) {
             fConexao->Conectar();
         }

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "DatasetInterfaces.h"
+#include "data/DatasetInterfaces.h"
 
 #include <QSqlQuery>
+
+class TDialeto;
 
 // iDataset on Qt SQL (access layer 0), bound to a TConexaoQtSql.
 //
@@ -92,6 +94,7 @@ private:
     enum class TModo { Comando, Consulta };
 
     iDataset& doAcrescentar(const QString& aLinha);
+    const TDialeto& doDialeto() const;
     QSqlDatabase doBanco() const;
     void doExecutar(TModo aModo);
     void doLiberarConsulta();

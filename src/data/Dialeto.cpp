@@ -1,7 +1,7 @@
-#include "Dialeto.h"
+#include "data/Dialeto.h"
 
-#include "ConexaoInterfaces.h"
-#include "Erro.h"
+#include "data/ConexaoInterfaces.h"
+#include "core/Erro.h"
 
 namespace {
 
@@ -240,10 +240,6 @@ const TDialeto& TDialeto::Para(std::uint8_t aTipoBanco) {
             QStringLiteral("Tipo de banco de dados %1 não suportado (TIPO_BANCO deve ser de 0 a 4).")
                 .arg(aTipoBanco));
     }
-}
-
-const TDialeto& TDialeto::Atual() {
-    return Para(TSelecaoBanco::TipoBanco());
 }
 
 QString TDialeto::SqlAdicionarColuna(const QString& aTabela, const QString& aColuna,

@@ -7,17 +7,15 @@
 
 // What the SQL of the program needs to say differently on each database type
 // (row limit, concatenation, catalogue queries, current time, DDL types).
-// One immutable object per database type, reached with Para().
+// One immutable object per database type, reached with Para() or from a connection.
 class TDialeto {
 public:
     virtual ~TDialeto() = default;
     TDialeto(const TDialeto&) = delete;
     TDialeto& operator=(const TDialeto&) = delete;
 
-    // Raises for a type outside 0..4.
+    // Raises for a type outside 0..4. A connection gives its own (iConexao::Dialeto).
     static const TDialeto& Para(std::uint8_t aTipoBanco);
-    // The dialect of the process's database type (TSelecaoBanco).
-    static const TDialeto& Atual();
 
     std::uint8_t TipoBanco() const { return fTipoBanco; }
 

@@ -1,8 +1,8 @@
-#include "ExecDDLFactory.h"
+#include "data/ExecDDLFactory.h"
 
-#include "Erro.h"
-#include "ExecDDLQtSql.h"
-#include "HelperIni.h"
+#include "core/Erro.h"
+#include "data/ExecDDLQtSql.h"
+#include "core/HelperIni.h"
 
 #include <cstdint>
 
@@ -12,13 +12,10 @@ iExecDDLPtr TFactoryExecDDL::New(const iConexaoPtr& AConexao, const QString& aAr
         THelperIni::doLeInteger(QStringLiteral("CONEXAO"), QStringLiteral("TIPO_ENGINE"), 0, aArquivoIni));
     switch (tipoEngine) {
     case TipoEngine::Padrao:
-        return TExecDDLQtSql::New(AConexao);
     case TipoEngine::Zeos:
-        throw EKardoException(
-            QStringLiteral("Execução de scripts com o componente de acesso 1 (TIPO_ENGINE=1) ainda não "
-                           "disponível nesta versão: use TIPO_ENGINE=0 em String_Conexao.ini."));
     case TipoEngine::DbExpress:
-        throw EKardoException(QStringLiteral("Componente de Acesso RESTDW não implementado !"));
+        // One access layer: values of earlier installations run on Qt SQL too.
+        return TExecDDLQtSql::New(AConexao);
     case 3:
         throw EKardoException(QStringLiteral("Componente de Acesso UNIDAC não implementado !"));
     default:

@@ -1,6 +1,6 @@
-#include "ExecDDLQtSql.h"
+#include "data/ExecDDLQtSql.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConexaoInterfaces.h"
-#include "ExecDDLInterfaces.h"
-#include "ScriptSql.h"
+#include "data/ConexaoInterfaces.h"
+#include "data/ExecDDLInterfaces.h"
+#include "data/ScriptSql.h"
 
 // Script executor of access layer 0 (Qt SQL): splits the script with
 // TScriptSql and runs the statements through one query object on the

@@ -1,6 +1,6 @@
-#include "FirebirdBanco.h"
+#include "data/FirebirdBanco.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "HelperDataSet.h"
+#include "data/HelperDataSet.h"
 
-#include "Erro.h"
-#include "FormatoLocal.h"
-#include "HelperIni.h"
-#include "HelperSystem.h"
+#include "core/Erro.h"
+#include "core/FormatoLocal.h"
+#include "core/HelperIni.h"
+#include "core/HelperSystem.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
-#include "RecordSet.h"
+#include "data/RecordSet.h"
 
-#include "Erro.h"
-#include "FormatoLocal.h"
+#include "core/Erro.h"
+#include "core/FormatoLocal.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TipoCampo.h"
+#include "core/TipoCampo.h"
 
 #include <QByteArray>
 #include <QDate>

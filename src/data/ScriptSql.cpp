@@ -1,6 +1,6 @@
-#include "ScriptSql.h"
+#include "data/ScriptSql.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QStringList>
 #include <QStringView>

@@ -1,21 +1,13 @@
-#include "ServiceGeral.h"
+#include "data/ServiceGeral.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "Dialeto.h"
-#include "Erro.h"
+#include "data/Dialeto.h"
+#include "core/Erro.h"
 
 #include <QRegularExpression>
 
 #include <vector>
 
 namespace {
-
-iDatasetPtr doNovaConsulta() {
-    iDatasetPtr consulta = TFactoryDataset::New();
-    consulta->Connection(TdmDados::Atual().fConexao);
-    return consulta;
-}
 
 // Names that go into the SQL text itself cannot be bound: only plain
 // identifiers are accepted.
@@ -28,19 +20,25 @@ void doValidarNome(const QString& aNome, const QString& aOque) {
 
 } // namespace
 
-void TServiceGeral::doExecSQL(const QString& aSQL) {
+TServiceGeral::TServiceGeral(TSessaoBancoPtr aSessao) : fSessao(std::move(aSessao)) {
+    if (!fSessao) {
+        throw EKardoException(QStringLiteral("Serviço sem sessão com o banco de dados."));
+    }
+}
+
+void TServiceGeral::doExecSQL(const QString& aSQL) const {
     doNovaConsulta()->Sql(aSQL).ExecSQL();
 }
 
-void TServiceGeral::doCriaCampoTabela(const QString& aSql) {
+void TServiceGeral::doCriaCampoTabela(const QString& aSql) const {
     doNovaConsulta()->Sql(aSql).ExecSQL();
 }
 
-void TServiceGeral::doOpenConsulta(const QString& aSQL, TRecordSet& aCDS) {
+void TServiceGeral::doOpenConsulta(const QString& aSQL, TRecordSet& aCDS) const {
     doNovaConsulta()->Sql(aSQL).OpenSQL(&aCDS);
 }
 
-qlonglong TServiceGeral::doMaiorValorCampoInteiro(const QString& aTabela, const QString& aCampo) {
+qlonglong TServiceGeral::doMaiorValorCampoInteiro(const QString& aTabela, const QString& aCampo) const {
     doValidarNome(aTabela, QStringLiteral("tabela"));
     doValidarNome(aCampo, QStringLiteral("campo"));
     return doNovaConsulta()
@@ -49,17 +47,17 @@ qlonglong TServiceGeral::doMaiorValorCampoInteiro(const QString& aTabela, const 
         .ToResultInteger();
 }
 
-bool TServiceGeral::IsCampoExisteNaTabela(const QString& aTabela, const QString& aCampo) {
+bool TServiceGeral::IsCampoExisteNaTabela(const QString& aTabela, const QString& aCampo) const {
     return doNovaConsulta()
-               ->Sql(TDialeto::Atual().SqlCampoExiste())
+               ->Sql(fSessao->Dialeto().SqlCampoExiste())
                .ParamString(QStringLiteral("TABELA"), aTabela.trimmed().toUpper())
                .ParamString(QStringLiteral("CAMPO"), aCampo.trimmed().toUpper())
                .ToCount() > 0;
 }
 
-bool TServiceGeral::IsTabelaExiste(const QString& aTabela) {
+bool TServiceGeral::IsTabelaExiste(const QString& aTabela) const {
     return doNovaConsulta()
-               ->Sql(TDialeto::Atual().SqlTabelaExiste())
+               ->Sql(fSessao->Dialeto().SqlTabelaExiste())
                .ParamString(QStringLiteral("TABELA"), aTabela.trimmed().toUpper())
                .ToCount() > 0;
 }
@@ -87,7 +85,7 @@ void TServiceGeral::doClonarRegistro(const TRecordSet& aOrigem, TRecordSet& aDes
     }
 }
 
-bool TServiceGeral::IsEmpresaSimplesNacional(int aIdEmpresa) {
+bool TServiceGeral::IsEmpresaSimplesNacional(int aIdEmpresa) const {
     // CRT is read as text so that integer and character columns both serve.
     const QString crt = doNovaConsulta()
                             ->Select(QStringLiteral("CRT"))

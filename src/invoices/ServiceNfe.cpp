@@ -1,15 +1,15 @@
-#include "ServiceNfe.h"
+#include "invoices/ServiceNfe.h"
 
-#include "ContextoAplicacao.h"
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "Erro.h"
-#include "Esquema.h"
-#include "HelperDataSet.h"
-#include "StatusNfe.h"
-#include "tabelas/TabelaEmpresa.h"
-#include "tabelas/TabelaNfe.h"
-#include "tabelas/TabelaNfeItem.h"
+#include "core/ContextoAplicacao.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "core/Erro.h"
+#include "schema/Esquema.h"
+#include "data/HelperDataSet.h"
+#include "invoices/StatusNfe.h"
+#include "schema/tabelas/TabelaEmpresa.h"
+#include "schema/tabelas/TabelaNfe.h"
+#include "schema/tabelas/TabelaNfeItem.h"
 
 #include <QRandomGenerator>
 

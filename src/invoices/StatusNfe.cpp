@@ -1,4 +1,4 @@
-#include "StatusNfe.h"
+#include "invoices/StatusNfe.h"
 
 #include <array>
 #include <utility>

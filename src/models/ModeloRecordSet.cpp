@@ -1,6 +1,6 @@
-#include "ModeloRecordSet.h"
+#include "models/ModeloRecordSet.h"
 
-#include "FormatoLocal.h"
+#include "core/FormatoLocal.h"
 
 #include <QBrush>
 #include <QFont>

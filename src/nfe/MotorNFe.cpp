@@ -1,6 +1,6 @@
-#include "MotorNFe.h"
+#include "nfe/MotorNFe.h"
 
-#include "WebServices/TransporteHttp.h"
+#include "nfe/WebServices/TransporteHttp.h"
 
 TMotorNFe::TMotorNFe()
     : fNotasFiscais(fConfiguracoes, &fSSL), fWebServices(std::make_unique<TWebServices>(*this)) {

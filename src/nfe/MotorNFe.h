@@ -3,10 +3,10 @@
 // The NF-e engine component: its settings, its security layer (which the
 // settings feed), its NF-e collection and its SEFAZ web services.
 
-#include "Certificado/DFeSSL.h"
-#include "Configuracao/ConfiguracoesNFe.h"
-#include "NotasFiscais.h"
-#include "WebServices/WebServicesNFe.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "nfe/NotasFiscais.h"
+#include "nfe/WebServices/WebServicesNFe.h"
 
 #include <functional>
 #include <memory>

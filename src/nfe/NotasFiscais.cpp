@@ -1,12 +1,12 @@
-#include "NotasFiscais.h"
+#include "nfe/NotasFiscais.h"
 
-#include "Arquivos/ArquivosNFe.h"
-#include "Certificado/DFeSSL.h"
-#include "Configuracao/ConfiguracoesNFe.h"
-#include "ContextoAplicacao.h"
-#include "Erro.h"
-#include "Regras/ValidarRegras.h"
-#include "Schema/SchemaNFe.h"
+#include "nfe/Arquivos/ArquivosNFe.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "core/ContextoAplicacao.h"
+#include "core/Erro.h"
+#include "nfe/Regras/ValidarRegras.h"
+#include "nfe/Schema/SchemaNFe.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,10 +4,10 @@
 // writer and reader bound to it, and the texts of its last generation, signature
 // and validation.
 
-#include "Chave/ChaveAcesso.h"
-#include "Modelo/NFe.h"
-#include "Xml/NFeXmlReader.h"
-#include "Xml/NFeXmlWriter.h"
+#include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Xml/NFeXmlReader.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "TiposMotor.h"
+#include "nfe/TiposMotor.h"
 
 int doTpEmisParaCodigo(TMotorTipoEmissao aValor) {
     return static_cast<int>(aValor) + 1;

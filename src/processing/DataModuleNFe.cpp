@@ -1,1 +1,1 @@
-#include "DataModuleNFe.h"
+#include "processing/DataModuleNFe.h"

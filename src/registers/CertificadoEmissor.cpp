@@ -1,10 +1,10 @@
-#include "CertificadoEmissor.h"
+#include "registers/CertificadoEmissor.h"
 
-#include "Certificado/DFeSSL.h"
-#include "ContextoAplicacao.h"
-#include "Erro.h"
-#include "SegredoBanco.h"
-#include "tabelas/TabelaEmpresa.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "core/ContextoAplicacao.h"
+#include "core/Erro.h"
+#include "registers/SegredoBanco.h"
+#include "schema/tabelas/TabelaEmpresa.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
-#include "CodigosFiscais.h"
+#include "registers/CodigosFiscais.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "ServiceGeral.h"
-#include "Tabelas.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "data/ServiceGeral.h"
+#include "schema/Tabelas.h"
 
 namespace {
 

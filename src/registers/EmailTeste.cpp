@@ -1,8 +1,8 @@
-#include "EmailTeste.h"
+#include "registers/EmailTeste.h"
 
-#include "Erro.h"
-#include "HelperSystem.h"
-#include "Implantacao.h"
+#include "core/Erro.h"
+#include "core/HelperSystem.h"
+#include "core/Implantacao.h"
 
 void TEmailTeste::doVerificar(const TDados& aDados, const TInternet& aInternet) {
     const bool internet =

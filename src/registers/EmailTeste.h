@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EnvioEmail.h"
+#include "registers/EnvioEmail.h"
 
 #include <QString>
 

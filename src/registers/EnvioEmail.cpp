@@ -1,7 +1,7 @@
-#include "EnvioEmail.h"
+#include "registers/EnvioEmail.h"
 
-#include "ContextoAplicacao.h"
-#include "Erro.h"
+#include "core/ContextoAplicacao.h"
+#include "core/Erro.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "SegredoBanco.h"
+#include "registers/SegredoBanco.h"
 
-#include "Erro.h"
-#include "ProtecaoSegredo.h"
-#include "tabelas/TabelaEmpresa.h"
+#include "core/Erro.h"
+#include "core/ProtecaoSegredo.h"
+#include "schema/tabelas/TabelaEmpresa.h"
 
 QStringList TSegredoBanco::CamposSegredoEmissor() {
     return {QString(TB_EMPRESA::CERTIFICADO_SENHA), QString(TB_EMPRESA::SMTP_SENHA)};

@@ -1,8 +1,8 @@
-#include "ServiceCfop.h"
+#include "registers/ServiceCfop.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "tabelas/TabelaCfop.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "schema/tabelas/TabelaCfop.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ServiceCrt.h"
+#include "registers/ServiceCrt.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "tabelas/TabelaCrt.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "schema/tabelas/TabelaCrt.h"
 
 void TServiceCrt::doCarregaCrt(TRecordSet& aCDS) {
     TFactoryDataset::New()

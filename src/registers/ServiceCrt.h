@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordSet.h"
+#include "data/RecordSet.h"
 
 // The tax regime codes (TB_CRT) offered by the issuer register.
 class TServiceCrt {

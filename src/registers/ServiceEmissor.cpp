@@ -1,10 +1,10 @@
-#include "ServiceEmissor.h"
+#include "registers/ServiceEmissor.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "Erro.h"
-#include "SegredoBanco.h"
-#include "tabelas/TabelaEmpresa.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "core/Erro.h"
+#include "registers/SegredoBanco.h"
+#include "schema/tabelas/TabelaEmpresa.h"
 
 namespace {
 

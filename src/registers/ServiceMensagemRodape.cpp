@@ -1,8 +1,8 @@
-#include "ServiceMensagemRodape.h"
+#include "registers/ServiceMensagemRodape.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "tabelas/TabelaMensagemAdicional.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "schema/tabelas/TabelaMensagemAdicional.h"
 
 namespace {
 

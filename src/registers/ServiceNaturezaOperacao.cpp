@@ -1,8 +1,8 @@
-#include "ServiceNaturezaOperacao.h"
+#include "registers/ServiceNaturezaOperacao.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "tabelas/TabelaNatOperacao.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "schema/tabelas/TabelaNatOperacao.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "ServiceTransportadora.h"
+#include "registers/ServiceTransportadora.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "tabelas/TabelaCidade.h"
-#include "tabelas/TabelaTransportadora.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "schema/tabelas/TabelaCidade.h"
+#include "schema/tabelas/TabelaTransportadora.h"
 
 namespace {
 

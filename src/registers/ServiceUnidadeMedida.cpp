@@ -1,8 +1,8 @@
-#include "ServiceUnidadeMedida.h"
+#include "registers/ServiceUnidadeMedida.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "tabelas/TabelaUnidade.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "schema/tabelas/TabelaUnidade.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "ValidacaoEmissor.h"
+#include "registers/ValidacaoEmissor.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "Erro.h"
-#include "HelperDataSet.h"
-#include "HelperIni.h"
-#include "Implantacao.h"
-#include "SegredoBanco.h"
-#include "ServiceEmissor.h"
-#include "tabelas/TabelaEmpresa.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "core/Erro.h"
+#include "data/HelperDataSet.h"
+#include "core/HelperIni.h"
+#include "core/Implantacao.h"
+#include "registers/SegredoBanco.h"
+#include "registers/ServiceEmissor.h"
+#include "schema/tabelas/TabelaEmpresa.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
-#include "Catalogo.h"
+#include "schema/Catalogo.h"
 
-#include "DatasetFactory.h"
-#include "Dialeto.h"
-#include "Esquema.h"
-#include "RecordSet.h"
+#include "data/DatasetFactory.h"
+#include "data/Dialeto.h"
+#include "schema/Esquema.h"
+#include "data/RecordSet.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConexaoInterfaces.h"
+#include "data/ConexaoInterfaces.h"
 
 #include <QString>
 #include <QStringList>

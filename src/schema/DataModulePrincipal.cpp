@@ -1,16 +1,16 @@
-#include "DataModulePrincipal.h"
+#include "schema/DataModulePrincipal.h"
 
-#include "Catalogo.h"
-#include "ConexaoInterfaces.h"
-#include "DataModuleDados.h"
-#include "Erro.h"
-#include "Esquema.h"
-#include "GeradorDDL.h"
-#include "ServiceGeral.h"
-#include "tabelas/TabelaEmpresa.h"
-#include "tabelas/TabelaMensagemAdicional.h"
-#include "tabelas/TabelaNfeItem.h"
-#include "tabelas/TabelaProduto.h"
+#include "schema/Catalogo.h"
+#include "data/ConexaoInterfaces.h"
+#include "data/DataModuleDados.h"
+#include "core/Erro.h"
+#include "schema/Esquema.h"
+#include "schema/GeradorDDL.h"
+#include "data/ServiceGeral.h"
+#include "schema/tabelas/TabelaEmpresa.h"
+#include "schema/tabelas/TabelaMensagemAdicional.h"
+#include "schema/tabelas/TabelaNfeItem.h"
+#include "schema/tabelas/TabelaProduto.h"
 
 #include <QStringList>
 
@@ -61,10 +61,11 @@ const TPassoAtualizacao kPassos3000[] = {
 // rows the optimizer would believe them and pass the new one over (the
 // invoice list sorted everything instead of reading the descending index),
 // so every index of the table is measured again.
-void atualizarEstatisticasFirebird(const iConexaoPtr& aConexao, const QString& aTabela) {
+void atualizarEstatisticasFirebird(const TServiceGeral& aGeral, const iConexaoPtr& aConexao,
+                                   const QString& aTabela) {
     for (const auto& nome : TCatalogo::doIndicesDaTabela(aConexao, TipoBanco::Firebird, aTabela)) {
         // Quoted as the catalogue keeps it, whatever the name holds.
-        TServiceGeral::doExecSQL(QStringLiteral("SET STATISTICS INDEX \"%1\"")
+        aGeral.doExecSQL(QStringLiteral("SET STATISTICS INDEX \"%1\"")
                                      .arg(QString(nome).replace(QLatin1Char('"'), QLatin1String("\"\""))));
     }
 }
@@ -84,28 +85,35 @@ qint64 parteNumerica(const QString& aParte) {
 
 } // namespace
 
+Tdm::Tdm(TSessaoBancoPtr aSessao) : fSessao(std::move(aSessao)) {
+    if (!fSessao) {
+        throw EKardoException(QStringLiteral("Módulo de dados sem sessão com o banco de dados."));
+    }
+}
+
 void Tdm::doExecutaAtualizacoes() {
     doAtualizacaoVersao3000();
     doCriaIndicesAusentes();
 }
 
 void Tdm::doAtualizacaoVersao3000() {
-    const std::uint8_t tipoBanco = TSelecaoBanco::TipoBanco();
+    const std::uint8_t tipoBanco = fSessao->TipoBanco();
+    const TServiceGeral geral(fSessao);
     for (const auto& passo : kPassos3000) {
-        if (TServiceGeral::IsCampoExisteNaTabela(passo.Tabela, passo.Coluna)) {
+        if (geral.IsCampoExisteNaTabela(passo.Tabela, passo.Coluna)) {
             continue;
         }
-        TServiceGeral::doCriaCampoTabela(
-            TGeradorDDL::doAdicionarColuna(tipoBanco, passo.Tabela, passo.Coluna));
+        geral.doCriaCampoTabela(TGeradorDDL::doAdicionarColuna(tipoBanco, passo.Tabela, passo.Coluna));
         for (const auto& instrucao : passo.Seguintes(tipoBanco)) {
-            TServiceGeral::doExecSQL(instrucao);
+            geral.doExecSQL(instrucao);
         }
     }
 }
 
 void Tdm::doCriaIndicesAusentes() {
-    const std::uint8_t tipoBanco = TSelecaoBanco::TipoBanco();
-    const iConexaoPtr conexao = TdmDados::Atual().fConexao;
+    const std::uint8_t tipoBanco = fSessao->TipoBanco();
+    const iConexaoPtr& conexao = fSessao->Conexao();
+    const TServiceGeral geral(fSessao);
     for (const auto& tabela : TEsquema::Tabelas()) {
         // Runs at every start: one catalogue read per table, not one per index.
         QStringList existentes;
@@ -124,11 +132,11 @@ void Tdm::doCriaIndicesAusentes() {
             if (existentes.contains(QString(indice.Nome).toUpper())) {
                 continue;
             }
-            TServiceGeral::doExecSQL(TGeradorDDL::doCriarIndice(tipoBanco, tabela, indice));
+            geral.doExecSQL(TGeradorDDL::doCriarIndice(tipoBanco, tabela, indice));
             criou = true;
         }
         if (criou && tipoBanco == TipoBanco::Firebird) {
-            atualizarEstatisticasFirebird(conexao, tabela.Nome);
+            atualizarEstatisticasFirebird(geral, conexao, tabela.Nome);
         }
     }
 }

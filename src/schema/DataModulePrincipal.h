@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/SessaoBanco.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -7,14 +9,15 @@
 // built-in schema changes run at start-up.
 class Tdm {
 public:
+    explicit Tdm(TSessaoBancoPtr aSessao);
+
     // Title of the danger dialog the start-up shows when the built-in changes fail.
     static inline const QString TituloErroAtualizacao = QStringLiteral("ERRO AO ATUALIZAR BANCO !");
 
     // A newer program version exists on the update server (start-up check).
     bool FIsPossuiAtualizacao = false;
 
-    // Runs the built-in schema changes on the shared connection
-    // (TdmDados::Atual().fConexao): the column changes, then the missing
+    // Runs the built-in schema changes on the session's connection: the column changes, then the missing
     // indexes. The first failing step stops the sequence
     // and raises EKardoException with its message; the caller shows it under
     // TituloErroAtualizacao and start-up continues.
@@ -32,4 +35,7 @@ public:
     // "-- versão "/"-- versao " and blanks. Raises "Erro: \r\n" + reason when
     // the text does not have four numeric parts.
     static void doLimpaVersao(const QString& ALinha, QString& AVersaoLimpa, qint64& AVersaoFormatada);
+
+private:
+    TSessaoBancoPtr fSessao;
 };

@@ -1,8 +1,8 @@
-#include "GeradorDDL.h"
+#include "schema/GeradorDDL.h"
 
-#include "ConexaoInterfaces.h"
-#include "Dialeto.h"
-#include "Erro.h"
+#include "data/ConexaoInterfaces.h"
+#include "data/Dialeto.h"
+#include "core/Erro.h"
 
 namespace {
 

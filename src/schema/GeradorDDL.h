@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Esquema.h"
+#include "schema/Esquema.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "Sementes.h"
+#include "schema/Sementes.h"
 
-#include "DatasetFactory.h"
-#include "Erro.h"
-#include "Esquema.h"
+#include "data/DatasetFactory.h"
+#include "core/Erro.h"
+#include "schema/Esquema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "ServiceCriacaoBanco.h"
+#include "schema/ServiceCriacaoBanco.h"
 
-#include "Catalogo.h"
-#include "ConexaoFactory.h"
-#include "Erro.h"
-#include "ExecDDLFactory.h"
-#include "FirebirdBanco.h"
-#include "GeradorDDL.h"
-#include "HelperIni.h"
-#include "Sementes.h"
+#include "schema/Catalogo.h"
+#include "data/ConexaoFactory.h"
+#include "core/Erro.h"
+#include "data/ExecDDLFactory.h"
+#include "data/FirebirdBanco.h"
+#include "schema/GeradorDDL.h"
+#include "core/HelperIni.h"
+#include "schema/Sementes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -142,7 +142,7 @@ TResultadoCriacaoBanco TServiceCriacaoBanco::doCriarBanco(const QString& aArquiv
         throw EKardoException(QStringLiteral("Arquivo de configuração \"%1\" não encontrado.").arg(ini));
     }
     const iConexaoPtr conexao = TFactoryConexao::New(ini);
-    const std::uint8_t tipoBanco = TSelecaoBanco::TipoBanco();
+    const std::uint8_t tipoBanco = conexao->TipoDoBanco();
 
     const bool arquivoNovo = criarArquivoSeNecessario(tipoBanco, conexao, ini);
     const bool arquivoLocalNovo =

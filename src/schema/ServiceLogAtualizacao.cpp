@@ -1,35 +1,29 @@
-#include "ServiceLogAtualizacao.h"
+#include "schema/ServiceLogAtualizacao.h"
 
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "Dialeto.h"
-#include "GeradorDDL.h"
-#include "ServiceGeral.h"
-#include "tabelas/TabelaLogVersao.h"
+#include "core/Erro.h"
+#include "data/Dialeto.h"
+#include "schema/GeradorDDL.h"
+#include "data/ServiceGeral.h"
+#include "schema/tabelas/TabelaLogVersao.h"
 
-namespace {
-
-iDatasetPtr novaConsulta() {
-    const iDatasetPtr ds = TFactoryDataset::New();
-    ds->Connection(TdmDados::Atual().fConexao);
-    return ds;
+TServiceLogAtualizacao::TServiceLogAtualizacao(TSessaoBancoPtr aSessao) : fSessao(std::move(aSessao)) {
+    if (!fSessao) {
+        throw EKardoException(QStringLiteral("Serviço sem sessão com o banco de dados."));
+    }
 }
 
-} // namespace
-
-void TServiceLogAtualizacao::doCriaTabelaLog() {
-    const std::uint8_t tipoBanco = TSelecaoBanco::TipoBanco();
-    const iDatasetPtr ds = novaConsulta();
+void TServiceLogAtualizacao::doCriaTabelaLog() const {
+    const iDatasetPtr ds = fSessao->NovaConsulta();
     for (const auto& instrucao :
-         TGeradorDDL::doCriarTabela(tipoBanco, TEsquema::Tabela(TB_LOG_VERSAO::Tabela))) {
+         TGeradorDDL::doCriarTabela(fSessao->TipoBanco(), TEsquema::Tabela(TB_LOG_VERSAO::Tabela))) {
         ds->Sql(instrucao).ExecSQL();
     }
 }
 
-void TServiceLogAtualizacao::doInsert(const QString& aVersao) {
+void TServiceLogAtualizacao::doInsert(const QString& aVersao) const {
     // The version text comes from a downloaded file: bound, never spliced into the statement.
-    const QString agora = TDialeto::Atual().AgoraSql();
-    novaConsulta()
+    const QString agora = fSessao->Dialeto().AgoraSql();
+    fSessao->NovaConsulta()
         ->Sql(QStringLiteral("INSERT INTO TB_LOG_VERSAO (VERSAO, DATA_LANCAMENTO, DATA_ATUALIZACAO) "
                              "VALUES (:VERSAO, %1, %1)")
                   .arg(agora))
@@ -37,15 +31,15 @@ void TServiceLogAtualizacao::doInsert(const QString& aVersao) {
         .ExecSQL();
 }
 
-bool TServiceLogAtualizacao::IsTabelaExiste(const QString& aTabela) {
-    return TServiceGeral::IsTabelaExiste(aTabela);
+bool TServiceLogAtualizacao::IsTabelaExiste(const QString& aTabela) const {
+    return TServiceGeral(fSessao).IsTabelaExiste(aTabela);
 }
 
-bool TServiceLogAtualizacao::IsVersaoExiste(const QString& aVersao) {
+bool TServiceLogAtualizacao::IsVersaoExiste(const QString& aVersao) const {
     if (aVersao.isEmpty()) {
         return false;
     }
-    return novaConsulta()
+    return fSessao->NovaConsulta()
                ->Sql(QStringLiteral("SELECT VERSAO FROM TB_LOG_VERSAO WHERE VERSAO = :VERSAO"))
                .ParamString(QStringLiteral("VERSAO"), aVersao)
                .ToCount() > 0;

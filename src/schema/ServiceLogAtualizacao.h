@@ -1,18 +1,24 @@
 #pragma once
 
+#include "data/SessaoBanco.h"
+
 #include <QString>
 
 // TB_LOG_VERSAO: one row per release whose update SQL was applied. Every
-// operation runs on the shared connection (TdmDados::Atual().fConexao) in the
-// dialect of the configured database type.
+// operation runs on the session it is given, in the dialect of its database.
 class TServiceLogAtualizacao {
 public:
-    static void doCriaTabelaLog();
+    explicit TServiceLogAtualizacao(TSessaoBancoPtr aSessao);
+
+    void doCriaTabelaLog() const;
     // Records aVersao (bound as a parameter) with the database's current
     // timestamp as launch and update date.
-    static void doInsert(const QString& aVersao);
+    void doInsert(const QString& aVersao) const;
     // True when the base table exists (upper-case name, as the program writes it).
-    static bool IsTabelaExiste(const QString& aTabela);
+    bool IsTabelaExiste(const QString& aTabela) const;
     // False for an empty version.
-    static bool IsVersaoExiste(const QString& aVersao);
+    bool IsVersaoExiste(const QString& aVersao) const;
+
+private:
+    TSessaoBancoPtr fSessao;
 };

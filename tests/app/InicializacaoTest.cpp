@@ -1,13 +1,13 @@
-#include "Inicializacao.h"
-#include "Apoio.h"
-#include "DataModuleDados.h"
-#include "DialogosFake.h"
-#include "FormularioEmissoresConsulta.h"
-#include "FormularioPrincipal.h"
-#include "FormularioSplash.h"
-#include "HelperSystem.h"
-#include "ServiceCriacaoBanco.h"
-#include "ServiceGeral.h"
+#include "app/Inicializacao.h"
+#include "support/Apoio.h"
+#include "data/DataModuleDados.h"
+#include "support/DialogosFake.h"
+#include "registers/telas/FormularioEmissoresConsulta.h"
+#include "ui/telas/FormularioPrincipal.h"
+#include "ui/telas/FormularioSplash.h"
+#include "core/HelperSystem.h"
+#include "schema/ServiceCriacaoBanco.h"
+#include "data/ServiceGeral.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,13 +1,13 @@
-#include "Apoio.h"
-#include "BancosTeste.h"
-#include "ConexaoQtSql.h"
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "DatasetQtSql.h"
-#include "Dialeto.h"
-#include "Erro.h"
-#include "HelperIni.h"
-#include "MensagemErro.h"
+#include "support/Apoio.h"
+#include "support/BancosTeste.h"
+#include "data/ConexaoQtSql.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "data/DatasetQtSql.h"
+#include "data/Dialeto.h"
+#include "core/Erro.h"
+#include "core/HelperIni.h"
+#include "support/MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "Dialeto.h"
-#include "Apoio.h"
-#include "BancosTeste.h"
-#include "ConexaoQtSql.h"
-#include "DatasetFactory.h"
-#include "DatasetQtSql.h"
-#include "Erro.h"
+#include "data/Dialeto.h"
+#include "support/Apoio.h"
+#include "support/BancosTeste.h"
+#include "data/ConexaoQtSql.h"
+#include "data/DatasetFactory.h"
+#include "data/DatasetQtSql.h"
+#include "core/Erro.h"
 
 #include <QCoreApplication>
 #include <QFile>

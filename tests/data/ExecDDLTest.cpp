@@ -1,12 +1,12 @@
-#include "Apoio.h"
-#include "BancosTeste.h"
-#include "ConexaoFactory.h"
-#include "ConexaoQtSql.h"
-#include "Erro.h"
-#include "ExecDDLFactory.h"
-#include "ExecDDLQtSql.h"
-#include "HelperIni.h"
-#include "MensagemErro.h"
+#include "support/Apoio.h"
+#include "support/BancosTeste.h"
+#include "data/ConexaoFactory.h"
+#include "data/ConexaoQtSql.h"
+#include "core/Erro.h"
+#include "data/ExecDDLFactory.h"
+#include "data/ExecDDLQtSql.h"
+#include "core/HelperIni.h"
+#include "support/MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QFile>

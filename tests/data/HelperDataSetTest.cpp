@@ -1,8 +1,8 @@
-#include "HelperDataSet.h"
-#include "Apoio.h"
-#include "BancosTeste.h"
-#include "Erro.h"
-#include "MensagemErro.h"
+#include "data/HelperDataSet.h"
+#include "support/Apoio.h"
+#include "support/BancosTeste.h"
+#include "core/Erro.h"
+#include "support/MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "RecordSet.h"
-#include "Apoio.h"
-#include "Erro.h"
-#include "MensagemErro.h"
+#include "data/RecordSet.h"
+#include "support/Apoio.h"
+#include "core/Erro.h"
+#include "support/MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

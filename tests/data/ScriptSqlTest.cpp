@@ -1,5 +1,5 @@
-#include "ScriptSql.h"
-#include "Erro.h"
+#include "data/ScriptSql.h"
+#include "core/Erro.h"
 
 #include <gtest/gtest.h>
 

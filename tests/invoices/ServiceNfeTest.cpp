@@ -1,9 +1,9 @@
-#include "ServiceNfe.h"
-#include "BancoEsquemaTeste.h"
-#include "ContextoAplicacao.h"
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "MensagemErro.h"
+#include "invoices/ServiceNfe.h"
+#include "support/BancoEsquemaTeste.h"
+#include "core/ContextoAplicacao.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "support/MensagemErro.h"
 
 #include <gtest/gtest.h>
 

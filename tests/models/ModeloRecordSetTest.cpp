@@ -1,4 +1,4 @@
-#include "ModeloRecordSet.h"
+#include "models/ModeloRecordSet.h"
 
 #include <QBrush>
 #include <QDate>

@@ -1,6 +1,6 @@
-#include "Arquivos/ArquivosNFe.h"
-#include "Apoio.h"
-#include "MensagemErro.h"
+#include "nfe/Arquivos/ArquivosNFe.h"
+#include "support/Apoio.h"
+#include "support/MensagemErro.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "ApoioNFe.h"
-#include "CertificadosTeste.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/CertificadosTeste.h"
 
-#include "Apoio.h"
-#include "Assinatura/AssinadorXml.h"
-#include "Certificado/DFeSSL.h"
-#include "Erro.h"
-#include "MensagemErro.h"
+#include "support/Apoio.h"
+#include "nfe/Assinatura/AssinadorXml.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "core/Erro.h"
+#include "support/MensagemErro.h"
 
 #include <QDir>
 #include <QRegularExpression>

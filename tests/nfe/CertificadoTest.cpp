@@ -1,10 +1,10 @@
-#include "CertificadosTeste.h"
+#include "nfe/apoio/CertificadosTeste.h"
 
-#include "Apoio.h"
-#include "Certificado/DFeSSL.h"
-#include "Certificado/LeitorCertificado.h"
-#include "ContextoAplicacao.h"
-#include "MensagemErro.h"
+#include "support/Apoio.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "nfe/Certificado/LeitorCertificado.h"
+#include "core/ContextoAplicacao.h"
+#include "support/MensagemErro.h"
 
 #include <QCryptographicHash>
 #include <QFile>

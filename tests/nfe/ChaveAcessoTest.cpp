@@ -1,5 +1,5 @@
-#include "Chave/ChaveAcesso.h"
-#include "MensagemErro.h"
+#include "nfe/Chave/ChaveAcesso.h"
+#include "support/MensagemErro.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Apoio.h"
-#include "Configuracao/ConfiguracoesNFe.h"
-#include "MensagemErro.h"
+#include "support/Apoio.h"
+#include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "support/MensagemErro.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
-#include "Xml/FormatoNFe.h"
-#include "MensagemErro.h"
+#include "nfe/Xml/FormatoNFe.h"
+#include "support/MensagemErro.h"
 
 #include <QTimeZone>
 

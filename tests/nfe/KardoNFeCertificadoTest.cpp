@@ -1,7 +1,7 @@
-#include "ApoioNFe.h"
-#include "CertificadosTeste.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/CertificadosTeste.h"
 
-#include "Apoio.h"
+#include "support/Apoio.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,5 @@
-#include "ApoioNFe.h"
-#include "Chave/ChaveAcesso.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/Chave/ChaveAcesso.h"
 
 #include <QProcess>
 

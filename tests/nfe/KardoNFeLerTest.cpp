@@ -1,8 +1,8 @@
-#include "Apoio.h"
-#include "ApoioNFe.h"
-#include "Modelo/NFe.h"
-#include "Xml/NFeXmlReader.h"
-#include "Xml/NFeXmlWriter.h"
+#include "support/Apoio.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Xml/NFeXmlReader.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Apoio.h"
-#include "ApoioNFe.h"
-#include "DocumentosNFeTeste.h"
-#include "Modelo/NFe.h"
-#include "Xml/NFeXmlWriter.h"
+#include "support/Apoio.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -1,12 +1,12 @@
 // kardo-nfe status, enviar and consultar: against a simulator of this test
 // program and, when ./test started one (KARDO_TESTE_SEFAZ_*), against that one.
 
-#include "ApoioNFe.h"
-#include "CertificadosTeste.h"
-#include "DocumentosNFeTeste.h"
-#include "SimuladorSefaz.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/CertificadosTeste.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
+#include "nfe/apoio/SimuladorSefaz.h"
 
-#include "Apoio.h"
+#include "support/Apoio.h"
 
 #include <QDateTime>
 #include <QFile>

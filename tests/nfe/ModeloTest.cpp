@@ -1,7 +1,7 @@
 // The model's layout codes and the decimal that remembers how it was read.
 
-#include "Modelo/ConversaoNFe.h"
-#include "Modelo/NFe.h"
+#include "nfe/Modelo/ConversaoNFe.h"
+#include "nfe/Modelo/NFe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "Xml/NFeXmlReader.h"
-#include "ApoioNFe.h"
-#include "Erro.h"
-#include "MensagemErro.h"
-#include "Modelo/NFe.h"
-#include "Xml/LeitorXml.h"
-#include "Xml/NFeXmlWriter.h"
+#include "nfe/Xml/NFeXmlReader.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "core/Erro.h"
+#include "support/MensagemErro.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Xml/LeitorXml.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 
 #include <QDir>
 #include <QFile>

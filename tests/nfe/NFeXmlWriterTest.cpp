@@ -2,11 +2,11 @@
 // rendering, omission rules, the 938/906 options, alerts, signature placeholder
 // and the nfeProc wrapper.
 
-#include "Xml/NFeXmlWriter.h"
-#include "DocumentosNFeTeste.h"
-#include "Modelo/NFe.h"
-#include "Xml/EscritorXmlNFe.h"
-#include "Xml/FormatoNFe.h"
+#include "nfe/Xml/NFeXmlWriter.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Xml/EscritorXmlNFe.h"
+#include "nfe/Xml/FormatoNFe.h"
 
 #include <QRegularExpression>
 

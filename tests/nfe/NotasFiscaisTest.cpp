@@ -1,12 +1,12 @@
 // The engine component and its NF-e collection: generation with the settings,
 // file names and folders, loading documents back, the status views.
 
-#include "Apoio.h"
-#include "DocumentosNFeTeste.h"
-#include "MensagemErro.h"
-#include "MotorNFe.h"
+#include "support/Apoio.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
+#include "support/MensagemErro.h"
+#include "nfe/MotorNFe.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QBuffer>
 #include <QDir>

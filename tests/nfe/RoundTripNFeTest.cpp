@@ -1,10 +1,10 @@
-#include "ApoioNFe.h"
-#include "Configuracao/ConfiguracoesNFe.h"
-#include "DocumentosNFeTeste.h"
-#include "Modelo/NFe.h"
-#include "NotasFiscais.h"
-#include "Xml/NFeXmlReader.h"
-#include "Xml/NFeXmlWriter.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/NotasFiscais.h"
+#include "nfe/Xml/NFeXmlReader.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "ApoioNFe.h"
-#include "CertificadosTeste.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/CertificadosTeste.h"
 
-#include "Apoio.h"
-#include "Certificado/DFeSSL.h"
-#include "MensagemErro.h"
-#include "Schema/SchemaNFe.h"
-#include "Schema/ValidadorSchema.h"
+#include "support/Apoio.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "support/MensagemErro.h"
+#include "nfe/Schema/SchemaNFe.h"
+#include "nfe/Schema/ValidadorSchema.h"
 
 #include <QDir>
 #include <QFile>

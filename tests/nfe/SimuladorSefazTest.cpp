@@ -2,12 +2,12 @@
 // transport faults and the HTTP/TLS front, with each answer checked against
 // the official schema.
 
-#include "SimuladorSefaz.h"
-#include "ApoioNFe.h"
-#include "Assinatura/AssinadorXml.h"
-#include "Certificado/DFeSSL.h"
-#include "CertificadosTeste.h"
-#include "Schema/ValidadorSchema.h"
+#include "nfe/apoio/SimuladorSefaz.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/Assinatura/AssinadorXml.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "nfe/apoio/CertificadosTeste.h"
+#include "nfe/Schema/ValidadorSchema.h"
 
 #include <QDir>
 #include <QElapsedTimer>

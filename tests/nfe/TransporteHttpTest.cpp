@@ -1,8 +1,8 @@
-#include "WebServices/TransporteHttp.h"
+#include "nfe/WebServices/TransporteHttp.h"
 
-#include "Apoio.h"
-#include "CertificadosTeste.h"
-#include "MensagemErro.h"
+#include "support/Apoio.h"
+#include "nfe/apoio/CertificadosTeste.h"
+#include "support/MensagemErro.h"
 
 #include <QFile>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "Regras/ValidadorIE.h"
+#include "nfe/Regras/ValidadorIE.h"
 
 #include <gtest/gtest.h>
 

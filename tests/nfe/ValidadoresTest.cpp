@@ -1,4 +1,4 @@
-#include "Regras/Validadores.h"
+#include "nfe/Regras/Validadores.h"
 
 #include <gtest/gtest.h>
 

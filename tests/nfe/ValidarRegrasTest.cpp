@@ -1,7 +1,7 @@
-#include "Regras/ValidarRegras.h"
-#include "Chave/ChaveAcesso.h"
-#include "Configuracao/ConfiguracoesNFe.h"
-#include "Modelo/NFe.h"
+#include "nfe/Regras/ValidarRegras.h"
+#include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "nfe/Modelo/NFe.h"
 
 #include <QRegularExpression>
 

@@ -2,13 +2,13 @@
 // and every service run against answers fed by hand in place of the HTTPS post
 // (the same runs against the SEFAZ simulator over TLS are in WebServicesSefazTest).
 
-#include "ApoioNFe.h"
-#include "CertificadosTeste.h"
-#include "DocumentosNFeTeste.h"
-#include "MensagemErro.h"
-#include "MotorNFe.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/CertificadosTeste.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
+#include "support/MensagemErro.h"
+#include "nfe/MotorNFe.h"
 
-#include "Apoio.h"
+#include "support/Apoio.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "EmailTeste.h"
-#include "Apoio.h"
-#include "EnvioEmail.h"
-#include "Erro.h"
-#include "MensagemErro.h"
+#include "registers/EmailTeste.h"
+#include "support/Apoio.h"
+#include "registers/EnvioEmail.h"
+#include "core/Erro.h"
+#include "support/MensagemErro.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
-#include "SegredoBanco.h"
-#include "HelperDataSet.h"
-#include "MensagemErro.h"
-#include "ProtecaoSegredo.h"
+#include "registers/SegredoBanco.h"
+#include "data/HelperDataSet.h"
+#include "support/MensagemErro.h"
+#include "core/ProtecaoSegredo.h"
 
 #include <gtest/gtest.h>
 

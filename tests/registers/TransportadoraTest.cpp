@@ -1,13 +1,13 @@
-#include "ApoioTelasRegistros.h"
-#include "DataModuleDados.h"
-#include "DatasetFactory.h"
-#include "DialogosFake.h"
-#include "FormularioPrincipal.h"
-#include "FormularioTransportadoraCadastro.h"
-#include "FormularioTransportadoraConsulta.h"
-#include "Inicializacao.h"
-#include "ServiceGeral.h"
-#include "ServiceTransportadora.h"
+#include "registers/apoio/ApoioTelasRegistros.h"
+#include "data/DataModuleDados.h"
+#include "data/DatasetFactory.h"
+#include "support/DialogosFake.h"
+#include "ui/telas/FormularioPrincipal.h"
+#include "registers/telas/FormularioTransportadoraCadastro.h"
+#include "registers/telas/FormularioTransportadoraConsulta.h"
+#include "app/Inicializacao.h"
+#include "data/ServiceGeral.h"
+#include "registers/ServiceTransportadora.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "VinculoRegistro.h"
+#include "ui/VinculoRegistro.h"
 
-#include "MensagemErro.h"
+#include "support/MensagemErro.h"
 
 #include <QCheckBox>
 #include <QComboBox>

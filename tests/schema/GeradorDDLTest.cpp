@@ -1,8 +1,8 @@
-#include "GeradorDDL.h"
-#include "ConexaoInterfaces.h"
-#include "Erro.h"
-#include "Esquema.h"
-#include "Tabelas.h"
+#include "schema/GeradorDDL.h"
+#include "data/ConexaoInterfaces.h"
+#include "core/Erro.h"
+#include "schema/Esquema.h"
+#include "schema/Tabelas.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
-#include "Apoio.h"
-#include "ConexaoInterfaces.h"
-#include "HelperIni.h"
+#include "support/Apoio.h"
+#include "data/ConexaoInterfaces.h"
+#include "core/HelperIni.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Sementes.h"
-#include "Erro.h"
-#include "Esquema.h"
-#include "Tabelas.h"
+#include "schema/Sementes.h"
+#include "core/Erro.h"
+#include "schema/Esquema.h"
+#include "schema/Tabelas.h"
 
 #include <QMap>
 #include <QSet>

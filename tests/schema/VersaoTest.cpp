@@ -1,5 +1,5 @@
-#include "DataModulePrincipal.h"
-#include "Erro.h"
+#include "schema/DataModulePrincipal.h"
+#include "core/Erro.h"
 
 #include <gtest/gtest.h>
 

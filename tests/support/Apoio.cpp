@@ -1,4 +1,4 @@
-#include "Apoio.h"
+#include "support/Apoio.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContextoAplicacao.h"
+#include "core/ContextoAplicacao.h"
 
 #include <QDateTime>
 #include <QString>

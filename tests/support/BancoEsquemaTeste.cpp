@@ -1,4 +1,4 @@
-#include "BancoEsquemaTeste.h"
+#include "support/BancoEsquemaTeste.h"
 
 void TTesteBancoEsquema::SetUp() {
     fBanco = std::make_unique<TBancoDescartavel>(GetParam(), fPasta);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BancosTeste.h"
-#include "DataModuleDados.h"
-#include "ServiceCriacaoBanco.h"
+#include "support/BancosTeste.h"
+#include "data/DataModuleDados.h"
+#include "schema/ServiceCriacaoBanco.h"
 
 #include <memory>
 

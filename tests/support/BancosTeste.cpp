@@ -1,10 +1,10 @@
-#include "BancosTeste.h"
+#include "support/BancosTeste.h"
 
-#include "ConexaoFactory.h"
-#include "ConexaoQtSql.h"
-#include "DatasetFactory.h"
-#include "FirebirdBanco.h"
-#include "HelperIni.h"
+#include "data/ConexaoFactory.h"
+#include "data/ConexaoQtSql.h"
+#include "data/DatasetFactory.h"
+#include "data/FirebirdBanco.h"
+#include "core/HelperIni.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Apoio.h"
-#include "ConexaoInterfaces.h"
+#include "support/Apoio.h"
+#include "data/ConexaoInterfaces.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "MensagemErro.h"
+#include "support/MensagemErro.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 QString mensagemDe(const std::function<void()>& aAcao) {
     try {

@@ -9,9 +9,9 @@
 // Exit status: 0 done, 1 refused or failed (nothing or nothing more changed),
 // 2 wrong arguments.
 
-#include "ContextoAplicacao.h"
-#include "Erro.h"
-#include "ServiceCriacaoBanco.h"
+#include "core/ContextoAplicacao.h"
+#include "core/Erro.h"
+#include "schema/ServiceCriacaoBanco.h"
 
 #include <QCoreApplication>
 #include <QLocale>

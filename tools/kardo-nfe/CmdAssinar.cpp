@@ -1,9 +1,9 @@
 // kardo-nfe assinar: signs an NF-e, the events of an envEvento or a voiding
 // request (the root element says which) with an A1 or A3 certificate.
 
-#include "Certificado/DFeSSL.h"
+#include "nfe/Certificado/DFeSSL.h"
 #include "Comandos.h"
-#include "Erro.h"
+#include "core/Erro.h"
 #include "OpcoesCertificado.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // kardo-nfe certificado: reads an A1 (PFX file) or A3 (PKCS#11 token)
 // certificate and prints the data the issuer register shows.
 
-#include "Certificado/DFeSSL.h"
+#include "nfe/Certificado/DFeSSL.h"
 #include "Comandos.h"
 #include "OpcoesCertificado.h"
 

@@ -1,7 +1,7 @@
 // kardo-nfe chave: the 44-digit access key from its parts, for scripts that
 // name files or check keys without building a whole document.
 
-#include "Chave/ChaveAcesso.h"
+#include "nfe/Chave/ChaveAcesso.h"
 #include "Comandos.h"
 
 #include <optional>

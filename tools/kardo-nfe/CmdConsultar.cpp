@@ -1,8 +1,8 @@
 // kardo-nfe consultar: the situation of an NF-e at the SEFAZ by its access key.
 
-#include "Chave/ChaveAcesso.h"
+#include "nfe/Chave/ChaveAcesso.h"
 #include "Comandos.h"
-#include "MotorNFe.h"
+#include "nfe/MotorNFe.h"
 #include "OpcoesCertificado.h"
 
 namespace kardonfe {

@@ -2,8 +2,8 @@
 // authorization writes the NF-e with its protocol (nfeProc).
 
 #include "Comandos.h"
-#include "Erro.h"
-#include "MotorNFe.h"
+#include "core/Erro.h"
+#include "nfe/MotorNFe.h"
 #include "OpcoesCertificado.h"
 
 #include <QFileInfo>

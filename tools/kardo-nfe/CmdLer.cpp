@@ -5,11 +5,11 @@
 
 #include "Comandos.h"
 
-#include "Arquivos/ArquivosNFe.h"
-#include "Erro.h"
-#include "Modelo/NFe.h"
-#include "Xml/NFeXmlReader.h"
-#include "Xml/NFeXmlWriter.h"
+#include "nfe/Arquivos/ArquivosNFe.h"
+#include "core/Erro.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Xml/NFeXmlReader.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 
 #include <QFile>
 #include <QRegularExpression>

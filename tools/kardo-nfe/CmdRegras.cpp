@@ -4,10 +4,10 @@
 
 #include "Comandos.h"
 
-#include "Erro.h"
-#include "Modelo/NFe.h"
-#include "Regras/ValidarRegras.h"
-#include "Xml/NFeXmlReader.h"
+#include "core/Erro.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Regras/ValidarRegras.h"
+#include "nfe/Xml/NFeXmlReader.h"
 
 #include <QFile>
 #include <QRegularExpression>

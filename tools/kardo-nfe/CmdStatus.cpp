@@ -1,7 +1,7 @@
 // kardo-nfe status: asks the state's authoriser whether the service is running.
 
 #include "Comandos.h"
-#include "MotorNFe.h"
+#include "nfe/MotorNFe.h"
 #include "OpcoesCertificado.h"
 
 namespace kardonfe {

@@ -3,8 +3,8 @@
 // schema when the folder has it).
 
 #include "Comandos.h"
-#include "Schema/SchemaNFe.h"
-#include "Schema/ValidadorSchema.h"
+#include "nfe/Schema/SchemaNFe.h"
+#include "nfe/Schema/ValidadorSchema.h"
 
 #include <QFile>
 #include <QFileInfo>

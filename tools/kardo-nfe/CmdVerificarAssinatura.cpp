@@ -1,7 +1,7 @@
 // kardo-nfe verificar-assinatura: checks every XML signature of a file
 // (digest of the signed element and signature value with its certificate).
 
-#include "Assinatura/AssinadorXml.h"
+#include "nfe/Assinatura/AssinadorXml.h"
 #include "Comandos.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "OpcoesCertificado.h"
 
-#include "Certificado/DFeSSL.h"
-#include "MotorNFe.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "nfe/MotorNFe.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // arguments.
 
 #include "Comandos.h"
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "AssinadorServidor.h"
 
-#include "Assinatura/AssinadorXml.h"
-#include "Erro.h"
+#include "nfe/Assinatura/AssinadorXml.h"
+#include "core/Erro.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

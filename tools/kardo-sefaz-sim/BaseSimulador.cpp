@@ -1,6 +1,6 @@
 #include "BaseSimulador.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QDir>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #include "Cenario.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "ServicosSefaz.h"
 
-#include "Assinatura/AssinadorXml.h"
-#include "Erro.h"
-#include "Schema/ValidadorSchema.h"
+#include "nfe/Assinatura/AssinadorXml.h"
+#include "core/Erro.h"
+#include "nfe/Schema/ValidadorSchema.h"
 #include "XmlSimulador.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "ServidorSefaz.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 #include "XmlSimulador.h"
 
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "AssinadorServidor.h"
 #include "BaseSimulador.h"
 #include "Cenario.h"
-#include "Erro.h"
+#include "core/Erro.h"
 #include "ServicosSefaz.h"
 #include "ServidorSefaz.h"
 #include "TabelaServicos.h"

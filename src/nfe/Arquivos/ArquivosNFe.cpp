@@ -1,6 +1,6 @@
-#include "Arquivos/ArquivosNFe.h"
+#include "nfe/Arquivos/ArquivosNFe.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QDir>
 #include <QRegularExpression>

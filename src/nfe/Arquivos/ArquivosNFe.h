@@ -2,7 +2,7 @@
 
 // Where the engine's XML files go and how they are written.
 
-#include "Configuracao/ConfiguracoesNFe.h"
+#include "nfe/Configuracao/ConfiguracoesNFe.h"
 
 #include <QDate>
 #include <QDateTime>

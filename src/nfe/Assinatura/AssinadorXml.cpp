@@ -1,8 +1,8 @@
-#include "AssinadorXml.h"
+#include "nfe/Assinatura/AssinadorXml.h"
 
-#include "Certificado/OpenSSLInterno.h"
-#include "Erro.h"
-#include "LibXmlInterno.h"
+#include "nfe/Certificado/OpenSSLInterno.h"
+#include "core/Erro.h"
+#include "nfe/Assinatura/LibXmlInterno.h"
 
 #include <libxml/c14n.h>
 #include <libxml/parserInternals.h>

@@ -1,4 +1,4 @@
-#include "LibXmlInterno.h"
+#include "nfe/Assinatura/LibXmlInterno.h"
 
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>

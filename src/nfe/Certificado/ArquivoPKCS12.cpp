@@ -1,7 +1,7 @@
-#include "ArquivoPKCS12.h"
+#include "nfe/Certificado/ArquivoPKCS12.h"
 
-#include "Erro.h"
-#include "OpenSSLInterno.h"
+#include "core/Erro.h"
+#include "nfe/Certificado/OpenSSLInterno.h"
 
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChavePrivada.h"
+#include "nfe/Certificado/ChavePrivada.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,15 +1,15 @@
-#include "DFeSSL.h"
+#include "nfe/Certificado/DFeSSL.h"
 
-#include "ArquivoPKCS12.h"
-#include "Assinatura/AssinadorXml.h"
-#include "ContextoAplicacao.h"
-#include "Erro.h"
-#include "Implantacao.h"
-#include "LeitorCertificado.h"
-#include "OpenSSLInterno.h"
-#include "Regras/Validadores.h"
-#include "Schema/ValidadorSchema.h"
-#include "TokenPKCS11.h"
+#include "nfe/Certificado/ArquivoPKCS12.h"
+#include "nfe/Assinatura/AssinadorXml.h"
+#include "core/ContextoAplicacao.h"
+#include "core/Erro.h"
+#include "core/Implantacao.h"
+#include "nfe/Certificado/LeitorCertificado.h"
+#include "nfe/Certificado/OpenSSLInterno.h"
+#include "nfe/Regras/Validadores.h"
+#include "nfe/Schema/ValidadorSchema.h"
+#include "nfe/Certificado/TokenPKCS11.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Configuracao/CamadaSeguranca.h"
-#include "DadosCertificado.h"
-#include "TiposMotor.h"
+#include "nfe/Configuracao/CamadaSeguranca.h"
+#include "nfe/Certificado/DadosCertificado.h"
+#include "nfe/TiposMotor.h"
 
 #include <QByteArray>
 #include <QDateTime>

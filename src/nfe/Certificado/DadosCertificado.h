@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TiposMotor.h"
+#include "nfe/TiposMotor.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "LeitorCertificado.h"
+#include "nfe/Certificado/LeitorCertificado.h"
 
-#include "Erro.h"
-#include "OpenSSLInterno.h"
-#include "Regras/Validadores.h"
+#include "core/Erro.h"
+#include "nfe/Certificado/OpenSSLInterno.h"
+#include "nfe/Regras/Validadores.h"
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>

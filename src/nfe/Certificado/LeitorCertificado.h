@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DadosCertificado.h"
+#include "nfe/Certificado/DadosCertificado.h"
 
 #include <QByteArray>
 #include <QString>

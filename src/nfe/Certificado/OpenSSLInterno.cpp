@@ -1,6 +1,6 @@
-#include "OpenSSLInterno.h"
+#include "nfe/Certificado/OpenSSLInterno.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <openssl/err.h>
 #include <openssl/provider.h>

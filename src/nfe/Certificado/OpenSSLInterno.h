@@ -3,7 +3,7 @@
 // Internal to the security layer: only .cpp files include this header, so the
 // OpenSSL types stay out of the engine's public headers.
 
-#include "TiposMotor.h"
+#include "nfe/TiposMotor.h"
 
 #include <QByteArray>
 #include <QString>

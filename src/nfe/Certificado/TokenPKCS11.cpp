@@ -1,8 +1,8 @@
-#include "TokenPKCS11.h"
+#include "nfe/Certificado/TokenPKCS11.h"
 
-#include "Erro.h"
-#include "LeitorCertificado.h"
-#include "OpenSSLInterno.h"
+#include "core/Erro.h"
+#include "nfe/Certificado/LeitorCertificado.h"
+#include "nfe/Certificado/OpenSSLInterno.h"
 
 #include <QFileInfo>
 

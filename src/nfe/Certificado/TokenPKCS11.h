@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ArquivoPKCS12.h"
+#include "nfe/Certificado/ArquivoPKCS12.h"
 
 #include <QByteArray>
 #include <QList>

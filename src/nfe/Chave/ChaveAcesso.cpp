@@ -1,6 +1,6 @@
-#include "Chave/ChaveAcesso.h"
+#include "nfe/Chave/ChaveAcesso.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
-#include "Configuracao/ConfiguracoesNFe.h"
+#include "nfe/Configuracao/ConfiguracoesNFe.h"
 
-#include "ContextoAplicacao.h"
+#include "core/ContextoAplicacao.h"
 
 #include <QDir>
 

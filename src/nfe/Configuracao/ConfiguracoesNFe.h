@@ -5,9 +5,9 @@
 // web services read them. Setters apply the rules the engine relies on (state
 // codes, minimum retry interval, folder layout coupling, masked password).
 
-#include "Configuracao/CamadaSeguranca.h"
-#include "Configuracao/TimeZoneConf.h"
-#include "TiposMotor.h"
+#include "nfe/Configuracao/CamadaSeguranca.h"
+#include "nfe/Configuracao/TimeZoneConf.h"
+#include "nfe/TiposMotor.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "Configuracao/TimeZoneConf.h"
+#include "nfe/Configuracao/TimeZoneConf.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QDateTime>
 

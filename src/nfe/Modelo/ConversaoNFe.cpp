@@ -1,4 +1,4 @@
-#include "Modelo/ConversaoNFe.h"
+#include "nfe/Modelo/ConversaoNFe.h"
 
 #include <cstring>
 #include <iterator>

@@ -6,8 +6,8 @@
 // have the empty code. doCodigoLayout gives the same code without building a
 // QString, for the writer.
 
-#include "Modelo/TiposNFe.h"
-#include "TiposMotor.h"
+#include "nfe/Modelo/TiposNFe.h"
+#include "nfe/TiposMotor.h"
 
 #include <QString>
 

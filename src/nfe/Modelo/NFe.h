@@ -8,9 +8,9 @@
 // their key field is filled; the IBS/CBS/IS groups, whose choices hang on which
 // group is present, are std::optional.
 
-#include "Modelo/DecimalNFe.h"
-#include "Modelo/TiposNFe.h"
-#include "TiposMotor.h"
+#include "nfe/Modelo/DecimalNFe.h"
+#include "nfe/Modelo/TiposNFe.h"
+#include "nfe/TiposMotor.h"
 
 #include <QDate>
 #include <QDateTime>

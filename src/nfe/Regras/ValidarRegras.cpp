@@ -1,10 +1,10 @@
-#include "Regras/ValidarRegras.h"
+#include "nfe/Regras/ValidarRegras.h"
 
-#include "Chave/ChaveAcesso.h"
-#include "Configuracao/ConfiguracoesNFe.h"
-#include "Regras/ValidadorIE.h"
-#include "Regras/Validadores.h"
-#include "Xml/FormatoNFe.h"
+#include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "nfe/Regras/ValidadorIE.h"
+#include "nfe/Regras/Validadores.h"
+#include "nfe/Xml/FormatoNFe.h"
 
 #include <cmath>
 #include <unordered_map>

@@ -4,8 +4,8 @@
 // sees the rejection code and text without a round trip to the tax authority.
 // One validator per document, run once.
 
-#include "Modelo/NFe.h"
-#include "TiposMotor.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/TiposMotor.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "SchemaNFe.h"
+#include "nfe/Schema/SchemaNFe.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "ValidadorSchema.h"
+#include "nfe/Schema/ValidadorSchema.h"
 
-#include "Assinatura/LibXmlInterno.h"
-#include "Erro.h"
+#include "nfe/Assinatura/LibXmlInterno.h"
+#include "core/Erro.h"
 
 #include <QFile>
 #include <QFileInfo>

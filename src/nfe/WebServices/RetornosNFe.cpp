@@ -1,6 +1,6 @@
-#include "RetornosNFe.h"
+#include "nfe/WebServices/RetornosNFe.h"
 
-#include "Xml/LeitorXml.h"
+#include "nfe/Xml/LeitorXml.h"
 
 #include <QRegularExpression>
 

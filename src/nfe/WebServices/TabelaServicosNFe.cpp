@@ -1,6 +1,6 @@
-#include "TabelaServicosNFe.h"
+#include "nfe/WebServices/TabelaServicosNFe.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // The service address table ("MotorNFeServicos.ini"): which URL, version, SOAP
 // namespace and SOAP action serve a web service of a state and environment.
 
-#include "TiposMotor.h"
+#include "nfe/TiposMotor.h"
 
 #include <QHash>
 #include <QList>

@@ -2,8 +2,8 @@
 // key for TLS (there is no pkcs11 provider); its API is deprecated, not gone.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
-#include "TransporteHttp.h"
-#include "Certificado/OpenSSLInterno.h"
+#include "nfe/WebServices/TransporteHttp.h"
+#include "nfe/Certificado/OpenSSLInterno.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Certificado/DFeSSL.h"
-#include "Erro.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "core/Erro.h"
 
 #include <QByteArray>
 #include <QString>

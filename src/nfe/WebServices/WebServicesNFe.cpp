@@ -1,11 +1,11 @@
-#include "WebServicesNFe.h"
+#include "nfe/WebServices/WebServicesNFe.h"
 
-#include "Arquivos/ArquivosNFe.h"
-#include "Chave/ChaveAcesso.h"
-#include "ContextoAplicacao.h"
-#include "MotorNFe.h"
-#include "Schema/SchemaNFe.h"
-#include "WebServices/TransporteHttp.h"
+#include "nfe/Arquivos/ArquivosNFe.h"
+#include "nfe/Chave/ChaveAcesso.h"
+#include "core/ContextoAplicacao.h"
+#include "nfe/MotorNFe.h"
+#include "nfe/Schema/SchemaNFe.h"
+#include "nfe/WebServices/TransporteHttp.h"
 
 #include <QDir>
 #include <QFileInfo>

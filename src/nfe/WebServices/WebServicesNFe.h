@@ -5,10 +5,10 @@
 // transport, extracts and reads the answer. Authorization merges the protocols into
 // the documents (nfeProc).
 
-#include "Erro.h"
-#include "WebServices/RetornosNFe.h"
-#include "WebServices/TabelaServicosNFe.h"
-#include "WebServices/TransporteHttp.h"
+#include "core/Erro.h"
+#include "nfe/WebServices/RetornosNFe.h"
+#include "nfe/WebServices/TabelaServicosNFe.h"
+#include "nfe/WebServices/TransporteHttp.h"
 
 #include <QDateTime>
 #include <QString>

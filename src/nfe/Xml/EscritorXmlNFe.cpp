@@ -1,7 +1,7 @@
-#include "Xml/EscritorXmlNFe.h"
+#include "nfe/Xml/EscritorXmlNFe.h"
 
-#include "Erro.h"
-#include "Xml/FormatoNFe.h"
+#include "core/Erro.h"
+#include "nfe/Xml/FormatoNFe.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,10 +5,10 @@
 // writing straight into a UTF-8 buffer, with the alert list. Internal to the
 // writer.
 
-#include "Modelo/DecimalNFe.h"
-#include "TiposMotor.h"
-#include "Xml/FormatoNFe.h"
-#include "Xml/NFeXmlWriter.h"
+#include "nfe/Modelo/DecimalNFe.h"
+#include "nfe/TiposMotor.h"
+#include "nfe/Xml/FormatoNFe.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 
 #include <QDate>
 #include <QDateTime>

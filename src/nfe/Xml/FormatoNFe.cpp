@@ -1,6 +1,6 @@
-#include "Xml/FormatoNFe.h"
+#include "nfe/Xml/FormatoNFe.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <QDate>
 

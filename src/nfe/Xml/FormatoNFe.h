@@ -7,7 +7,7 @@
 // a wall-clock time whose offset comes from the time-zone setting. A null or
 // invalid QDateTime is the zero date and renders empty.
 
-#include "Configuracao/TimeZoneConf.h"
+#include "nfe/Configuracao/TimeZoneConf.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Xml/NFeXmlReader.h"
+#include "nfe/Xml/NFeXmlReader.h"
 
 namespace {
 

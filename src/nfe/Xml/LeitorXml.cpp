@@ -1,6 +1,6 @@
-#include "Xml/LeitorXml.h"
+#include "nfe/Xml/LeitorXml.h"
 
-#include "Erro.h"
+#include "core/Erro.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>

@@ -8,7 +8,7 @@
 // array of elements and one text buffer: a DOM of a 990-item NF-e means tens of
 // thousands of small allocations, which cost more than the parse itself.
 
-#include "Modelo/DecimalNFe.h"
+#include "nfe/Modelo/DecimalNFe.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,9 +1,9 @@
-#include "Xml/NFeXmlReader.h"
+#include "nfe/Xml/NFeXmlReader.h"
 
-#include "Erro.h"
-#include "Modelo/ConversaoNFe.h"
-#include "Modelo/NFe.h"
-#include "Xml/LeitorXml.h"
+#include "core/Erro.h"
+#include "nfe/Modelo/ConversaoNFe.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Xml/LeitorXml.h"
 
 #include <array>
 #include <cstring>

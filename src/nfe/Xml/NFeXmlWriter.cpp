@@ -1,11 +1,11 @@
-#include "Xml/NFeXmlWriter.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 
-#include "Erro.h"
-#include "Modelo/ConversaoNFe.h"
-#include "Modelo/NFe.h"
-#include "Regras/Validadores.h"
-#include "Xml/EscritorXmlNFe.h"
-#include "Xml/FormatoNFe.h"
+#include "core/Erro.h"
+#include "nfe/Modelo/ConversaoNFe.h"
+#include "nfe/Modelo/NFe.h"
+#include "nfe/Regras/Validadores.h"
+#include "nfe/Xml/EscritorXmlNFe.h"
+#include "nfe/Xml/FormatoNFe.h"
 
 #include <QCryptographicHash>
 

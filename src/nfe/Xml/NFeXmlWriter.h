@@ -5,10 +5,10 @@
 // the nfeProc wrapper. Problems with fields never stop the generation: they
 // become alert lines (ListaDeAlertas) and surface when the schema check fails.
 
-#include "Chave/ChaveAcesso.h"
-#include "Configuracao/ConfiguracoesNFe.h"
-#include "Configuracao/TimeZoneConf.h"
-#include "TiposMotor.h"
+#include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "nfe/Configuracao/TimeZoneConf.h"
+#include "nfe/TiposMotor.h"
 
 #include <QChar>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "FormularioCertificadoDigital.h"
+#include "registers/telas/FormularioCertificadoDigital.h"
 
-#include "Certificado/DFeSSL.h"
-#include "ContextoAplicacao.h"
-#include "Erro.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "core/ContextoAplicacao.h"
+#include "core/Erro.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CertificadoEmissor.h"
-#include "Dialogos.h"
+#include "registers/CertificadoEmissor.h"
+#include "ui/Dialogos.h"
 
 #include <QColor>
 #include <QDate>

@@ -1,6 +1,6 @@
-#include "FormularioCfopCadastro.h"
+#include "registers/telas/FormularioCfopCadastro.h"
 
-#include "tabelas/TabelaCfop.h"
+#include "schema/tabelas/TabelaCfop.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormularioPadraoCadastro.h"
+#include "ui/FormularioPadraoCadastro.h"
 
 // "CFOP": the register screen of TB_CFOP, editing the current
 // row of its consult screen's record set.

@@ -1,8 +1,8 @@
-#include "FormularioCfopConsulta.h"
+#include "registers/telas/FormularioCfopConsulta.h"
 
-#include "FormularioCfopCadastro.h"
-#include "ServiceCfop.h"
-#include "tabelas/TabelaCfop.h"
+#include "registers/telas/FormularioCfopCadastro.h"
+#include "registers/ServiceCfop.h"
+#include "schema/tabelas/TabelaCfop.h"
 
 TfrmCfopConsulta::TfrmCfopConsulta(TDependenciasConsulta aDependencias, QWidget* aParent)
     : TfrmPadraoConsulta(std::move(aDependencias), aParent) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormularioPadraoConsulta.h"
+#include "ui/FormularioPadraoConsulta.h"
 
 // "CADASTRO - CFOP": the consult screen of TB_CFOP.
 class TfrmCfopConsulta final : public TfrmPadraoConsulta {

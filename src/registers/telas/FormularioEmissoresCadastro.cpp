@@ -1,12 +1,12 @@
-#include "FormularioEmissoresCadastro.h"
+#include "registers/telas/FormularioEmissoresCadastro.h"
 
-#include "Certificado/DFeSSL.h"
-#include "CertificadoEmissor.h"
-#include "Erro.h"
-#include "HelperIni.h"
-#include "ServiceCrt.h"
-#include "ValidacaoEmissor.h"
-#include "tabelas/TabelaEmpresa.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "registers/CertificadoEmissor.h"
+#include "core/Erro.h"
+#include "core/HelperIni.h"
+#include "registers/ServiceCrt.h"
+#include "registers/ValidacaoEmissor.h"
+#include "schema/tabelas/TabelaEmpresa.h"
 
 #include <QCheckBox>
 #include <QComboBox>

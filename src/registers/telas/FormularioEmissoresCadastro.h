@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EmailTeste.h"
-#include "FormularioCertificadoDigital.h"
-#include "FormularioPadraoCadastro.h"
+#include "registers/EmailTeste.h"
+#include "registers/telas/FormularioCertificadoDigital.h"
+#include "ui/FormularioPadraoCadastro.h"
 
 #include <QString>
 

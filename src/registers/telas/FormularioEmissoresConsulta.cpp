@@ -1,9 +1,9 @@
-#include "FormularioEmissoresConsulta.h"
+#include "registers/telas/FormularioEmissoresConsulta.h"
 
-#include "Erro.h"
-#include "ServiceEmissor.h"
-#include "ValidacaoEmissor.h"
-#include "tabelas/TabelaEmpresa.h"
+#include "core/Erro.h"
+#include "registers/ServiceEmissor.h"
+#include "registers/ValidacaoEmissor.h"
+#include "schema/tabelas/TabelaEmpresa.h"
 
 #include <QLabel>
 #include <QLayout>

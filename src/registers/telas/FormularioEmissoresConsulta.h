@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormularioEmissoresCadastro.h"
-#include "FormularioPadraoConsulta.h"
+#include "registers/telas/FormularioEmissoresCadastro.h"
+#include "ui/FormularioPadraoConsulta.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "FormularioMensagemRodapeCadastro.h"
+#include "registers/telas/FormularioMensagemRodapeCadastro.h"
 
-#include "tabelas/TabelaMensagemAdicional.h"
+#include "schema/tabelas/TabelaMensagemAdicional.h"
 
 #include <QPlainTextEdit>
 

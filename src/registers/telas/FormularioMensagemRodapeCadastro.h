@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormularioPadraoCadastro.h"
+#include "ui/FormularioPadraoCadastro.h"
 
 // "MENSAGEM RODAPÉ NF-E": the register screen of TB_MENSAGEM_ADICIONAL, editing the current
 // row of its consult screen's record set.

@@ -1,8 +1,8 @@
-#include "FormularioMensagemRodapeConsulta.h"
+#include "registers/telas/FormularioMensagemRodapeConsulta.h"
 
-#include "FormularioMensagemRodapeCadastro.h"
-#include "ServiceMensagemRodape.h"
-#include "tabelas/TabelaMensagemAdicional.h"
+#include "registers/telas/FormularioMensagemRodapeCadastro.h"
+#include "registers/ServiceMensagemRodape.h"
+#include "schema/tabelas/TabelaMensagemAdicional.h"
 
 TfrmMensagemRodapeConsulta::TfrmMensagemRodapeConsulta(TDependenciasConsulta aDependencias, QWidget* aParent)
     : TfrmPadraoConsulta(std::move(aDependencias), aParent) {

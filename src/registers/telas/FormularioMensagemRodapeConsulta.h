@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormularioPadraoConsulta.h"
+#include "ui/FormularioPadraoConsulta.h"
 
 // "CADASTRO - MENSAGEM NF-E": the consult screen of TB_MENSAGEM_ADICIONAL.
 class TfrmMensagemRodapeConsulta final : public TfrmPadraoConsulta {

@@ -1,6 +1,6 @@
-#include "FormularioNaturezaOperacaoCadastro.h"
+#include "registers/telas/FormularioNaturezaOperacaoCadastro.h"
 
-#include "tabelas/TabelaNatOperacao.h"
+#include "schema/tabelas/TabelaNatOperacao.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormularioPadraoCadastro.h"
+#include "ui/FormularioPadraoCadastro.h"
 
 // "NATUREZA DA OPERAÇÃO": the register screen of TB_NATOPERACAO, editing the current
 // row of its consult screen's record set.

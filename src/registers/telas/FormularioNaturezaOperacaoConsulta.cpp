@@ -1,8 +1,8 @@
-#include "FormularioNaturezaOperacaoConsulta.h"
+#include "registers/telas/FormularioNaturezaOperacaoConsulta.h"
 
-#include "FormularioNaturezaOperacaoCadastro.h"
-#include "ServiceNaturezaOperacao.h"
-#include "tabelas/TabelaNatOperacao.h"
+#include "registers/telas/FormularioNaturezaOperacaoCadastro.h"
+#include "registers/ServiceNaturezaOperacao.h"
+#include "schema/tabelas/TabelaNatOperacao.h"
 
 TfrmNaturezaOperacaoConsulta::TfrmNaturezaOperacaoConsulta(TDependenciasConsulta aDependencias,
                                                            QWidget* aParent)

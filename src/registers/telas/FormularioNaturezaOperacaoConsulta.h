@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormularioPadraoConsulta.h"
+#include "ui/FormularioPadraoConsulta.h"
 
 // "CADASTRO - NATUREZA DA OPERAÇÃO": the consult screen of TB_NATOPERACAO.
 class TfrmNaturezaOperacaoConsulta final : public TfrmPadraoConsulta {

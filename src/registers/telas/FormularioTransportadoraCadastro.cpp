@@ -1,10 +1,10 @@
-#include "FormularioTransportadoraCadastro.h"
+#include "registers/telas/FormularioTransportadoraCadastro.h"
 
-#include "CodigosFiscais.h"
-#include "DataModuleDados.h"
-#include "Erro.h"
-#include "tabelas/TabelaCidade.h"
-#include "tabelas/TabelaTransportadora.h"
+#include "registers/CodigosFiscais.h"
+#include "data/DataModuleDados.h"
+#include "core/Erro.h"
+#include "schema/tabelas/TabelaCidade.h"
+#include "schema/tabelas/TabelaTransportadora.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormularioPadraoCadastro.h"
+#include "ui/FormularioPadraoCadastro.h"
 
 class QComboBox;
 class QLabel;

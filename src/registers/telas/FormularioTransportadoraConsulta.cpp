@@ -1,9 +1,9 @@
-#include "FormularioTransportadoraConsulta.h"
+#include "registers/telas/FormularioTransportadoraConsulta.h"
 
-#include "Erro.h"
-#include "FormularioTransportadoraCadastro.h"
-#include "ServiceTransportadora.h"
-#include "tabelas/TabelaTransportadora.h"
+#include "core/Erro.h"
+#include "registers/telas/FormularioTransportadoraCadastro.h"
+#include "registers/ServiceTransportadora.h"
+#include "schema/tabelas/TabelaTransportadora.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormularioPadraoConsulta.h"
+#include "ui/FormularioPadraoConsulta.h"
 
 // "CADASTRO - TRANSPORTADORA": the consult screen of TB_TRANSPORTADORA. A
 // search error shows in a plain message box rather than the "ERRO" dialog.

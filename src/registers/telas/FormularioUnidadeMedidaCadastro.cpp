@@ -1,6 +1,6 @@
-#include "FormularioUnidadeMedidaCadastro.h"
+#include "registers/telas/FormularioUnidadeMedidaCadastro.h"
 
-#include "tabelas/TabelaUnidade.h"
+#include "schema/tabelas/TabelaUnidade.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormularioPadraoCadastro.h"
+#include "ui/FormularioPadraoCadastro.h"
 
 // "UNIDADE DE MEDIDA": the register screen of TB_UNIDADE, editing the current
 // row of its consult screen's record set.

@@ -1,8 +1,8 @@
-#include "FormularioUnidadeMedidaConsulta.h"
+#include "registers/telas/FormularioUnidadeMedidaConsulta.h"
 
-#include "FormularioUnidadeMedidaCadastro.h"
-#include "ServiceUnidadeMedida.h"
-#include "tabelas/TabelaUnidade.h"
+#include "registers/telas/FormularioUnidadeMedidaCadastro.h"
+#include "registers/ServiceUnidadeMedida.h"
+#include "schema/tabelas/TabelaUnidade.h"
 
 TfrmUnidadeMedidaConsulta::TfrmUnidadeMedidaConsulta(TDependenciasConsulta aDependencias, QWidget* aParent)
     : TfrmPadraoConsulta(std::move(aDependencias), aParent) {

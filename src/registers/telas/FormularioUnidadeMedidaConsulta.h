@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormularioPadraoConsulta.h"
+#include "ui/FormularioPadraoConsulta.h"
 
 // "CADASTRO - UNIDADE DE MEDIDA": the consult screen of TB_UNIDADE.
 class TfrmUnidadeMedidaConsulta final : public TfrmPadraoConsulta {

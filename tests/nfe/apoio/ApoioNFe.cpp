@@ -1,4 +1,4 @@
-#include "ApoioNFe.h"
+#include "nfe/apoio/ApoioNFe.h"
 
 QString doPastaSchemasNFe() {
     return QStringLiteral(KARDO_SCHEMAS_NFE);

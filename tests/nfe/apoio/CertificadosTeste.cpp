@@ -1,4 +1,4 @@
-#include "CertificadosTeste.h"
+#include "nfe/apoio/CertificadosTeste.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "DocumentosNFeTeste.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
 
-#include "ApoioNFe.h"
-#include "Chave/ChaveAcesso.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/Chave/ChaveAcesso.h"
 
 #include <QDir>
 

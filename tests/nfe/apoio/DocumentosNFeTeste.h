@@ -4,7 +4,7 @@
 // dates with an explicit offset, so their XML is the same on every machine.
 // Each has consistent totals and is valid against the official schema.
 
-#include "Modelo/NFe.h"
+#include "nfe/Modelo/NFe.h"
 
 #include <QByteArray>
 #include <QString>

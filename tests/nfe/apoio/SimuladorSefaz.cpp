@@ -1,7 +1,7 @@
-#include "SimuladorSefaz.h"
+#include "nfe/apoio/SimuladorSefaz.h"
 
-#include "ApoioNFe.h"
-#include "CertificadosTeste.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/CertificadosTeste.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

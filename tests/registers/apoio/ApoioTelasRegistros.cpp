@@ -1,5 +1,5 @@
-#include "ApoioTelasRegistros.h"
-#include "Apoio.h"
+#include "registers/apoio/ApoioTelasRegistros.h"
+#include "support/Apoio.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Apoio.h"
-#include "BancoEsquemaTeste.h"
-#include "DialogosFake.h"
-#include "FormularioPadraoConsulta.h"
+#include "support/Apoio.h"
+#include "support/BancoEsquemaTeste.h"
+#include "support/DialogosFake.h"
+#include "ui/FormularioPadraoConsulta.h"
 
 #include <QApplication>
 #include <QString>

@@ -1,0 +1,172 @@
+#include "app/Inicializacao.h"
+
+#include "registers/CertificadoEmissor.h"
+#include "core/ContextoAplicacao.h"
+#include "data/DataModuleDados.h"
+#include "processing/DataModuleNFe.h"
+#include "schema/DataModulePrincipal.h"
+#include "ui/DialogWindowsAlert.h"
+#include "core/Erro.h"
+#include "registers/telas/FormularioCfopConsulta.h"
+#include "registers/telas/FormularioEmissoresConsulta.h"
+#include "registers/telas/FormularioMensagemRodapeConsulta.h"
+#include "registers/telas/FormularioNaturezaOperacaoConsulta.h"
+#include "ui/telas/FormularioSplash.h"
+#include "registers/telas/FormularioTransportadoraConsulta.h"
+#include "registers/telas/FormularioUnidadeMedidaConsulta.h"
+#include "core/HelperSystem.h"
+#include "data/RecordSet.h"
+#include "invoices/ServiceNfe.h"
+#include "ui/SistemaFormularioAguarde.h"
+
+#include <QDir>
+#include <QFile>
+
+TInicializacao::TInicializacao(TOpcoes aOpcoes) : fOpcoes(std::move(aOpcoes)) {
+    if (!fOpcoes.dialogos) {
+        fOpcoes.dialogos = TDialogosWindowsAlert::New();
+    }
+    if (fOpcoes.pastaExecutavel.isEmpty()) {
+        fOpcoes.pastaExecutavel = TContextoAplicacao::PastaExecutavel();
+    }
+}
+
+TInicializacao::~TInicializacao() {
+    if (dmDados) {
+        TdmDados::Definir(nullptr);
+    }
+}
+
+std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
+    try {
+        dmDados = TdmDados::New();
+    } catch (const std::exception& e) {
+        fOpcoes.dialogos->doExibeDialogDanger(QStringLiteral("ERRO AO INICIAR"), doMensagemDe(e));
+        return nullptr;
+    }
+    TdmDados::Definir(dmDados);
+
+    dm = std::make_unique<Tdm>();
+    try {
+        dm->doExecutaAtualizacoes();
+    } catch (const std::exception& e) {
+        fOpcoes.dialogos->doExibeDialogDanger(Tdm::TituloErroAtualizacao, doMensagemDe(e));
+    }
+    dm->FIsPossuiAtualizacao = false;
+    dmNFe = std::make_unique<TdmNFe>();
+
+    TdmDados* dados = dmDados.get();
+    TPassosSplash passos;
+    passos.carregarEmissores = [dados] { dados->doCarregaEmissores(); };
+    passos.localizarEmissorPadrao = [dados] {
+        TRecordSet& cds = dados->cdsEmissores;
+        if (!cds.FindField(QStringLiteral("EMISSOR_PADRAO"))) {
+            return;
+        }
+        for (int linha = 1; linha <= cds.RecordCount(); ++linha) {
+            cds.MoverPara(linha);
+            if (cds.FieldByName(QStringLiteral("EMISSOR_PADRAO")).AsInteger() == 1) {
+                dados->fIdEmpresaEmissora =
+                    static_cast<int>(cds.FieldByName(QStringLiteral("ID_EMPRESA")).AsInteger());
+                return;
+            }
+        }
+    };
+    const QString pasta = fOpcoes.pastaExecutavel;
+    passos.existeArquivoIni = [pasta] {
+        return QFile::exists(QDir(pasta).filePath(QStringLiteral("String_Conexao.ini")));
+    };
+    // The online update check and the IBPT table join with their own services.
+    passos.esperar = fOpcoes.esperar;
+
+    // The shared dialog and wait band exist before the splash runs.
+    TfrmWindowsAlert::Atual();
+    TfrmAguarde::Instancia();
+
+    bool finalizar = false;
+    {
+        TfrmSplash splash(passos);
+        if (fOpcoes.exibirSplash) {
+            splash.show();
+            splash.repaint();
+        }
+        splash.FormActivate();
+        finalizar = splash.IsFinalizar();
+        dm->FIsPossuiAtualizacao = splash.IsPossuiAtualizacao();
+        if (!finalizar) {
+            if (fOpcoes.esperar) {
+                fOpcoes.esperar(400);
+            } else {
+                TfrmSplash::doEsperar(400);
+            }
+        }
+        splash.hide();
+    }
+    if (finalizar) {
+        return nullptr;
+    }
+
+    TDependenciasPrincipal dep;
+    dep.dialogos = fOpcoes.dialogos;
+    dep.dados = dados;
+    dep.possuiAtualizacao = dm->FIsPossuiAtualizacao;
+    try {
+        dep.versao = THelperSystem::doGetBuildInfo();
+    } catch (const std::exception&) {
+        dep.versao = QStringLiteral(KARDO_VERSAO);
+    }
+    if (fOpcoes.verificarDataInternet) {
+        dep.dataInternetDiferente = [] { return THelperSystem::doDataInternetDiferente(); };
+    }
+    // The invoice services count for the current issuer, which is the one the window passes.
+    dep.contadores.autorizadas = [](int) { return TServiceNfe::doQtdeNfeAutorizada(); };
+    dep.contadores.canceladas = [](int) { return TServiceNfe::doQtdeNfeCancelada(); };
+    dep.contadores.emDigitacao = [](int) { return TServiceNfe::doQtdeNfeEmDigitacao(); };
+    dep.vencimentoCertificadoA1 = [](TRecordSet& aEmissor) {
+        return TCertificadoEmissor::doDataValidade(aEmissor);
+    };
+    auto principal = std::make_unique<TfrmPrincipal>(std::move(dep));
+    doRegistrarTelas(*principal);
+    return principal;
+}
+
+namespace {
+
+// The consult screen of a menu entry, closed by the main window when its FECHAR is pressed.
+template <typename TForm> TfrmPrincipal::TFabricaFormulario doFabrica(std::shared_ptr<iDialogos> aDialogos) {
+    return [aDialogos](TfrmPrincipal& aPrincipal) -> QWidget* {
+        return new TForm(TDependenciasConsulta{
+            aDialogos, [&aPrincipal](const QString& aForm) { aPrincipal.doRemoveFormulario(aForm); }});
+    };
+}
+
+} // namespace
+
+void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
+    const std::shared_ptr<iDialogos>& dialogos = fOpcoes.dialogos;
+    aPrincipal.doRegistrarFormulario(
+        QStringLiteral("btnMenuEmissores"), [dialogos](TfrmPrincipal& aJanela) -> QWidget* {
+            TDependenciasEmissores emissores;
+            emissores.possuiNfeProcessada = [](int aIdEmpresa) {
+                return TServiceNfe::doQtdeNfeProcessada(aIdEmpresa) > 0;
+            };
+            // A saved, inactivated or deleted issuer shows at once in the top bar's list.
+            emissores.emissoresAlterados = [&aJanela] {
+                TdmDados::Atual().doCarregaEmissores();
+                aJanela.doAtualizarListaEmissores();
+            };
+            return new TfrmEmissoresConsulta(
+                TDependenciasConsulta{
+                    dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
+                std::move(emissores));
+        });
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnMenuTransportadoras"),
+                                     doFabrica<TfrmTransportadoraConsulta>(dialogos));
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuCfop"), doFabrica<TfrmCfopConsulta>(dialogos));
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuNaturezaOperacao"),
+                                     doFabrica<TfrmNaturezaOperacaoConsulta>(dialogos));
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuMensagemRodape"),
+                                     doFabrica<TfrmMensagemRodapeConsulta>(dialogos));
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuUnidadeMedida"),
+                                     doFabrica<TfrmUnidadeMedidaConsulta>(dialogos));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/Dialogos.h"
+#include "ui/telas/FormularioPrincipal.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Tdm;
+class TdmDados;
+class TdmNFe;
+
+// The program's composition root: creates the application-wide objects in
+// their order, runs the splash and builds the main window.
+class TInicializacao {
+public:
+    struct TOpcoes {
+        std::shared_ptr<iDialogos> dialogos;            // empty: TfrmWindowsAlert
+        std::function<void(int aMilisegundos)> esperar; // empty: real pauses
+        QString pastaExecutavel;                        // empty: the executable's folder
+        bool verificarDataInternet = true;
+        bool exibirSplash = true;
+    };
+
+    explicit TInicializacao(TOpcoes aOpcoes);
+    ~TInicializacao();
+
+    // Runs the start-up. Returns the main window (not shown yet), or nullptr
+    // when a fatal step failed and the program must end.
+    std::unique_ptr<TfrmPrincipal> Executar();
+
+    std::shared_ptr<TdmDados> dmDados;
+    std::unique_ptr<Tdm> dm;
+    std::unique_ptr<TdmNFe> dmNFe;
+
+    // Connects each menu entry whose screen is part of this build.
+    void doRegistrarTelas(TfrmPrincipal& aPrincipal);
+
+private:
+    TOpcoes fOpcoes;
+};

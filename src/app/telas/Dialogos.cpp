@@ -1,8 +1,0 @@
-#include "Dialogos.h"
-
-#include "DialogWindowsAlert.h"
-
-int TDialogosWindowsAlert::doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo,
-                                         const QString& AMensagem, int AMilisegundos) {
-    return TfrmWindowsAlert::doExibeDialog(TipoMensagem, ATitulo, AMensagem, AMilisegundos);
-}

@@ -1,0 +1,66 @@
+#include "data/ServiceConfiguracao.h"
+
+#include "data/ConexaoInterfaces.h"
+#include "core/HelperIni.h"
+#include "core/Implantacao.h"
+
+namespace {
+
+const QString kConexao = QStringLiteral("CONEXAO");
+const QString kParametros = QStringLiteral("PARAMETROS");
+
+QString lerConexao(const char* aCampo, const QString& aPadrao = {}) {
+    return THelperIni::doLeString(kConexao, QString::fromLatin1(aCampo), aPadrao);
+}
+
+bool lerParametro(const char* aCampo, bool aPadrao) {
+    return THelperIni::doLeBoolean(kParametros, QString::fromLatin1(aCampo), aPadrao);
+}
+
+void gravarConexao(const char* aCampo, const QString& aValor) {
+    THelperIni::doGravaString(kConexao, QString::fromLatin1(aCampo), aValor);
+}
+
+void gravarParametro(const char* aCampo, bool aValor) {
+    THelperIni::doGravaBoolean(kParametros, QString::fromLatin1(aCampo), aValor);
+}
+
+} // namespace
+
+void TServiceConfiguracao::doCarregar(TDadosConfiguracao& aDados) {
+    aDados.Servidor = lerConexao("Servidor");
+    aDados.Banco = lerConexao("Database");
+    aDados.Usuario = lerConexao("User_name", QStringLiteral("SYSDBA"));
+    aDados.Senha = lerConexao("Password", TImplantacao::SenhaAdministradorPadrao());
+    aDados.Porta = lerConexao("Porta", QStringLiteral("3050"));
+    aDados.LogSQL = lerParametro("GRAVAR_LOG_SQL", false);
+    aDados.LogCampos = lerParametro("GRAVAR_LOG_CAMPOS", false);
+    aDados.ExibeDashboard = lerParametro("EXIBE_DASHBOARD", true);
+    aDados.ExigeResponsavelTecnico = lerParametro("EXIGE_RESPONSAVEL_TECNICO", false);
+    aDados.ModoSincrono = lerParametro("MODO_SINCRONO", false);
+}
+
+void TServiceConfiguracao::doGravar(const TDadosConfiguracao& aDados) {
+    gravarConexao("Servidor", aDados.Servidor);
+    gravarConexao("Database", aDados.Banco);
+    gravarConexao("User_name", aDados.Usuario);
+    gravarConexao("Password", aDados.Senha);
+    gravarConexao("Porta", aDados.Porta);
+    gravarParametro("GRAVAR_LOG_SQL", aDados.LogSQL);
+    gravarParametro("EXIBE_DASHBOARD", aDados.ExibeDashboard);
+    gravarParametro("GRAVAR_LOG_CAMPOS", aDados.LogCampos);
+    gravarParametro("EXIGE_RESPONSAVEL_TECNICO", aDados.ExigeResponsavelTecnico);
+    gravarParametro("MODO_SINCRONO", aDados.ModoSincrono);
+}
+
+bool TServiceConfiguracao::doTestarConexao(iConexao& aConexao) {
+    aConexao.DataBase(lerConexao("Database"))
+        .User(lerConexao("User_name"))
+        .Password(lerConexao("Password"))
+        .Porta(lerConexao("Porta"))
+        .Server(lerConexao("Servidor"))
+        .Driver(lerConexao("Driver"))
+        .LerParametros()
+        .Conectar();
+    return aConexao.isConectado();
+}

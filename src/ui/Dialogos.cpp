@@ -1,0 +1,8 @@
+#include "ui/Dialogos.h"
+
+#include "ui/DialogWindowsAlert.h"
+
+int TDialogosWindowsAlert::doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo,
+                                         const QString& AMensagem, int AMilisegundos) {
+    return TfrmWindowsAlert::doExibeDialog(TipoMensagem, ATitulo, AMensagem, AMilisegundos);
+}
