@@ -31,22 +31,19 @@ TInicializacao::TInicializacao(TOpcoes aOpcoes) : fOpcoes(std::move(aOpcoes)) {
     }
 }
 
-TInicializacao::~TInicializacao() {
-    if (dmDados) {
-        TdmDados::Definir(nullptr);
-    }
-}
+TInicializacao::~TInicializacao() = default;
 
 std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
+    // The program's one database session, handed to every data module and service.
     try {
-        dmDados = TdmDados::New();
+        sessao = TSessaoBanco::New();
     } catch (const std::exception& e) {
         fOpcoes.dialogos->doExibeDialogDanger(QStringLiteral("ERRO AO INICIAR"), doMensagemDe(e));
         return nullptr;
     }
-    TdmDados::Definir(dmDados);
+    dmDados = std::make_shared<TdmDados>(sessao);
 
-    dm = std::make_unique<Tdm>();
+    dm = std::make_unique<Tdm>(sessao);
     try {
         dm->doExecutaAtualizacoes();
     } catch (const std::exception& e) {
@@ -66,8 +63,8 @@ std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
         for (int linha = 1; linha <= cds.RecordCount(); ++linha) {
             cds.MoverPara(linha);
             if (cds.FieldByName(QStringLiteral("EMISSOR_PADRAO")).AsInteger() == 1) {
-                dados->fIdEmpresaEmissora =
-                    static_cast<int>(cds.FieldByName(QStringLiteral("ID_EMPRESA")).AsInteger());
+                dados->DefinirIdEmpresaEmissora(
+                    static_cast<int>(cds.FieldByName(QStringLiteral("ID_EMPRESA")).AsInteger()));
                 return;
             }
         }
@@ -119,9 +116,9 @@ std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
         dep.dataInternetDiferente = [] { return THelperSystem::doDataInternetDiferente(); };
     }
     // The invoice services count for the current issuer, which is the one the window passes.
-    dep.contadores.autorizadas = [](int) { return TServiceNfe::doQtdeNfeAutorizada(); };
-    dep.contadores.canceladas = [](int) { return TServiceNfe::doQtdeNfeCancelada(); };
-    dep.contadores.emDigitacao = [](int) { return TServiceNfe::doQtdeNfeEmDigitacao(); };
+    dep.contadores.autorizadas = [dados](int) { return TServiceNfe(*dados).doQtdeNfeAutorizada(); };
+    dep.contadores.canceladas = [dados](int) { return TServiceNfe(*dados).doQtdeNfeCancelada(); };
+    dep.contadores.emDigitacao = [dados](int) { return TServiceNfe(*dados).doQtdeNfeEmDigitacao(); };
     dep.vencimentoCertificadoA1 = [](TRecordSet& aEmissor) {
         return TCertificadoEmissor::doDataValidade(aEmissor);
     };

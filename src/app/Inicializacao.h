@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/SessaoBanco.h"
 #include "ui/Dialogos.h"
 #include "ui/telas/FormularioPrincipal.h"
 
@@ -31,6 +32,7 @@ public:
     // when a fatal step failed and the program must end.
     std::unique_ptr<TfrmPrincipal> Executar();
 
+    TSessaoBancoPtr sessao;
     std::shared_ptr<TdmDados> dmDados;
     std::unique_ptr<Tdm> dm;
     std::unique_ptr<TdmNFe> dmNFe;

@@ -1,5 +1,7 @@
 #include "data/ServiceConfiguracao.h"
 
+#include "data/ConexaoFactory.h"
+
 #include "data/ConexaoInterfaces.h"
 #include "core/HelperIni.h"
 #include "core/Implantacao.h"
@@ -53,14 +55,11 @@ void TServiceConfiguracao::doGravar(const TDadosConfiguracao& aDados) {
     gravarParametro("MODO_SINCRONO", aDados.ModoSincrono);
 }
 
-bool TServiceConfiguracao::doTestarConexao(iConexao& aConexao) {
-    aConexao.DataBase(lerConexao("Database"))
-        .User(lerConexao("User_name"))
-        .Password(lerConexao("Password"))
-        .Porta(lerConexao("Porta"))
-        .Server(lerConexao("Servidor"))
-        .Driver(lerConexao("Driver"))
-        .LerParametros()
-        .Conectar();
-    return aConexao.isConectado();
+bool TServiceConfiguracao::doTestarConexao(const QString& aArquivoIni) {
+    // A connection of its own: the program's session is never touched.
+    const iConexaoPtr conexao = TFactoryConexao::New(aArquivoIni);
+    conexao->Conectar();
+    const bool conectado = conexao->isConectado();
+    conexao->Desconectar();
+    return conectado;
 }

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class iConexao;
-
 // Values the settings form edits, as they are kept in "String_Conexao.ini".
 struct TDadosConfiguracao {
     QString Servidor;
@@ -25,7 +23,8 @@ public:
     static void doCarregar(TDadosConfiguracao& aDados);
     // Writes value by value; keys written before a failure stay written.
     static void doGravar(const TDadosConfiguracao& aDados);
-    // Re-parameterises aConexao with the values saved in the file (not the
-    // screen's) and connects; true when it reports itself connected.
-    static bool doTestarConexao(iConexao& aConexao);
+    // Connects a new connection built from the values saved in the file (not
+    // the screen's) and closes it again; true when it connected. The
+    // program's own connection is left as it is.
+    static bool doTestarConexao(const QString& aArquivoIni = {});
 };

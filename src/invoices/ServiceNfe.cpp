@@ -52,16 +52,6 @@ const std::initializer_list<QLatin1StringView> kColunasDinheiroLista = {
     TB_NFE::V_ICMS_UF_REMET, TB_NFE::V_ICMS_UF_DEST,
 };
 
-iDatasetPtr doNovaConsulta() {
-    iDatasetPtr consulta = TFactoryDataset::New();
-    consulta->Connection(TdmDados::Atual().fConexao);
-    return consulta;
-}
-
-int doEmissorAtual() {
-    return TdmDados::Atual().fIdEmpresaEmissora;
-}
-
 QString doContem(const QString& aTexto) {
     return QLatin1Char('%') + aTexto + QLatin1Char('%');
 }
@@ -95,22 +85,22 @@ iDataset& doFiltroNfe(iDataset& aConsulta, const QString& aApelido, int aIdEmpre
 
 // A constant text column of the given width. MySQL casts only to CHAR (which
 // it does not pad); the others take VARCHAR (Firebird would pad a CHAR).
-QString doColunaTexto(const QString& aValor, const QString& aApelido) {
+QString doColunaTexto(const TSessaoBanco& s, const QString& aValor, const QString& aApelido) {
     const QString tipo =
-        TSelecaoBanco::TipoBanco() == TipoBanco::MySQL ? QStringLiteral("CHAR") : QStringLiteral("VARCHAR");
+        s.TipoBanco() == TipoBanco::MySQL ? QStringLiteral("CHAR") : QStringLiteral("VARCHAR");
     return QStringLiteral("CAST('%1' AS %2(10)) AS %3").arg(aValor, tipo, aApelido);
 }
 
-void doUpdateNfe(const QString& aSet, const std::function<void(iDataset&)>& aParametrosSet, int aSerie,
+void doUpdateNfe(const TSessaoBanco& s, const QString& aSet, const std::function<void(iDataset&)>& aParametrosSet, int aSerie,
                  int aNumero, const QString& aAmbiente) {
-    iDatasetPtr consulta = doNovaConsulta();
+    iDatasetPtr consulta = s.NovaConsulta();
     consulta->Sql(QStringLiteral("UPDATE TB_NFE SET %1").arg(aSet));
     aParametrosSet(*consulta);
-    doFiltroNfe(*consulta, {}, doEmissorAtual(), aSerie, aNumero, aAmbiente).ExecSQL();
+    doFiltroNfe(*consulta, {}, s.IdEmpresaEmissora(), aSerie, aNumero, aAmbiente).ExecSQL();
 }
 
-bool doExisteNfe(int aIdEmpresa, int aSerie, int aNumero, const QString& aAmbiente) {
-    iDatasetPtr consulta = doNovaConsulta();
+bool doExisteNfe(const TSessaoBanco& s, int aIdEmpresa, int aSerie, int aNumero, const QString& aAmbiente) {
+    iDatasetPtr consulta = s.NovaConsulta();
     consulta->Select(QStringLiteral("COUNT(*)")).From(TB_NFE::Tabela);
     return doFiltroNfe(*consulta, {}, aIdEmpresa, aSerie, aNumero, aAmbiente).ToResultInteger() > 0;
 }
@@ -134,11 +124,11 @@ TChaveNfe doChaveDe(const TRecordSet& aCDS) {
 }
 
 // INSERT of the current row of a record set, as the register screens save.
-void doInserirRegistro(const QString& aTabela, TRecordSet& aCDS) {
+void doInserirRegistro(const TSessaoBanco& s, const QString& aTabela, TRecordSet& aCDS) {
     const QString sql = THelperDataSet::doMontaSQLInsert(aTabela, aCDS);
     TListaParametros parametros;
     THelperDataSet::doMontaParametrosInsert(parametros, aCDS);
-    doNovaConsulta()->Sql(sql).SetParams(parametros).ExecSQL();
+    s.NovaConsulta()->Sql(sql).SetParams(parametros).ExecSQL();
 }
 
 // The header INSERT, refused when the key is taken. Two workstations may
@@ -147,19 +137,19 @@ void doInserirRegistro(const QString& aTabela, TRecordSet& aCDS) {
 // that the primary key's refusal reads as the same message. Inside a
 // transaction the caller checks after rolling back (PostgreSQL refuses any
 // statement in a failed transaction).
-void doInserirCabecalho(TRecordSet& aCDS) {
+void doInserirCabecalho(const TSessaoBanco& s, TRecordSet& aCDS) {
     if (aCDS.Estado() != TEstadoRecordSet::Navegacao) {
         aCDS.Post();
     }
     const TChaveNfe chave = doChaveDe(aCDS);
-    if (doExisteNfe(chave.IdEmpresa, chave.Serie, chave.Numero, chave.Ambiente)) {
+    if (doExisteNfe(s, chave.IdEmpresa, chave.Serie, chave.Numero, chave.Ambiente)) {
         doFalhaDuplicada(chave);
     }
     try {
-        doInserirRegistro(QString(TB_NFE::Tabela), aCDS);
+        doInserirRegistro(s, QString(TB_NFE::Tabela), aCDS);
     } catch (const EKardoException&) {
-        if (!TdmDados::Atual().fConexao->isTransacaoAberta() &&
-            doExisteNfe(chave.IdEmpresa, chave.Serie, chave.Numero, chave.Ambiente)) {
+        if (!s.Conexao()->isTransacaoAberta() &&
+            doExisteNfe(s, chave.IdEmpresa, chave.Serie, chave.Numero, chave.Ambiente)) {
             doFalhaDuplicada(chave);
         }
         throw;
@@ -189,8 +179,8 @@ QStringList doColunasImpostoItem() {
 }
 
 // Any issuer: an access key names one invoice.
-void doAbrirXmlPorChave(const QString& aChave, TRecordSet& aCDS) {
-    doNovaConsulta()
+void doAbrirXmlPorChave(const TSessaoBanco& s, const QString& aChave, TRecordSet& aCDS) {
+    s.NovaConsulta()
         ->Select(QString(TB_NFE::XML))
         .From(TB_NFE::Tabela)
         .Where(QStringLiteral("CHAVE_ACESSO = :CHAVE_ACESSO"))
@@ -198,12 +188,12 @@ void doAbrirXmlPorChave(const QString& aChave, TRecordSet& aCDS) {
         .OpenSQL(&aCDS);
 }
 
-int doContarSituacao(const QString& aSituacao) {
-    return static_cast<int>(doNovaConsulta()
+int doContarSituacao(const TSessaoBanco& s, const QString& aSituacao) {
+    return static_cast<int>(s.NovaConsulta()
                                 ->Select(QStringLiteral("COUNT(*)"))
                                 .From(TB_NFE::Tabela)
                                 .Where(QStringLiteral("ID_EMPRESA = :ID_EMPRESA AND SITUACAO = :SITUACAO"))
-                                .ParamInteger(QStringLiteral("ID_EMPRESA"), doEmissorAtual())
+                                .ParamInteger(QStringLiteral("ID_EMPRESA"), s.IdEmpresaEmissora())
                                 .ParamString(QStringLiteral("SITUACAO"), aSituacao)
                                 .ToResultInteger());
 }
@@ -211,6 +201,16 @@ int doContarSituacao(const QString& aSituacao) {
 } // namespace
 
 // --- TServiceNfe --------------------------------------------------------------
+
+TServiceNfe::TServiceNfe(TdmDados& aDados) : fDados(aDados), fSessao(aDados.Sessao()) {}
+
+iDatasetPtr TServiceNfe::doNovaConsulta() const {
+    return fSessao->NovaConsulta();
+}
+
+int TServiceNfe::doEmissorAtual() const {
+    return fSessao->IdEmpresaEmissora();
+}
 
 void TServiceNfe::doConsultar(const QString& aTermo, TRecordSet& aCDS, int aLimite) {
     iDatasetPtr consulta = doNovaConsulta();
@@ -324,7 +324,7 @@ void TServiceNfe::doCarregaDataSetNotaFiscal(int aNumeroNota, int aSerie, const 
 QString TServiceNfe::doRetornaXMLNFePorChave(const QString& aChave) {
     try {
         TRecordSet cds;
-        doAbrirXmlPorChave(aChave, cds);
+        doAbrirXmlPorChave(*fSessao, aChave, cds);
         if (cds.IsEmpty()) {
             throw EKardoException(QStringLiteral("XML não encontrado !"));
         }
@@ -336,7 +336,7 @@ QString TServiceNfe::doRetornaXMLNFePorChave(const QString& aChave) {
 
 void TServiceNfe::doCapturaXMLNFePorChave(const QString& aChave, TRecordSet& aCDS) {
     try {
-        doAbrirXmlPorChave(aChave, aCDS);
+        doAbrirXmlPorChave(*fSessao, aChave, aCDS);
     } catch (const std::exception& e) {
         doRelancarComPrefixo(kPrefixoXmlPorChave, e);
     }
@@ -366,7 +366,7 @@ int TServiceNfe::doGeraNumeroNfe(int aIdEmpresa, int aSerie, const QString& aAmb
                                  .ParamString(QStringLiteral("AMBIENTE"), aAmbiente)
                                  .ToResultInteger());
         // NUMERO_NOTA lets a company go on with a numbering begun elsewhere.
-        TdmDados& dados = TdmDados::Atual();
+        TdmDados& dados = fDados;
         dados.doLocalizaEmissor();
         const int piso =
             static_cast<int>(dados.cdsEmissores.FieldByName(TB_EMPRESA::NUMERO_NOTA).AsInteger());
@@ -377,7 +377,7 @@ int TServiceNfe::doGeraNumeroNfe(int aIdEmpresa, int aSerie, const QString& aAmb
 }
 
 TNumeracaoNovaNfe TServiceNfe::doSerieAmbienteNovaNfe() {
-    TdmDados& dados = TdmDados::Atual();
+    TdmDados& dados = fDados;
     dados.doLocalizaEmissor();
     const TRecordSet& emissor = dados.cdsEmissores;
     const int serie = static_cast<int>(emissor.FieldByName(TB_EMPRESA::SERIE).AsInteger());
@@ -393,12 +393,12 @@ TNumeracaoNovaNfe TServiceNfe::doSerieAmbienteNovaNfe() {
         nova.Serie = serie < serieInicial ? serieInicial : serie;
         nova.Ambiente = QStringLiteral("P");
     }
-    nova.Numero = doGeraNumeroNfe(dados.fIdEmpresaEmissora, nova.Serie, nova.Ambiente);
+    nova.Numero = doGeraNumeroNfe(dados.IdEmpresaEmissora(), nova.Serie, nova.Ambiente);
     return nova;
 }
 
 int TServiceNfe::doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente) {
-    const iConexaoPtr conexao = TdmDados::Atual().fConexao;
+    const iConexaoPtr& conexao = fSessao->Conexao();
     bool inserindoCabecalho = false;
     TChaveNfe chaveNova;
     try {
@@ -410,7 +410,7 @@ int TServiceNfe::doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente) 
             throw EKardoException(
                 QStringLiteral("NF-e %1 da série %2 não encontrada !").arg(aNumero).arg(aSerie));
         }
-        TServiceNfeItem::doConsultarItemNfe(aNumero, aSerie, emissor, aAmbiente, itens);
+        TServiceNfeItem(fSessao).doConsultarItemNfe(aNumero, aSerie, emissor, aAmbiente, itens);
 
         doMarcar(cabecalho, {TB_NFE::ID_EMPRESA, TB_NFE::NUMERO, TB_NFE::SERIE, TB_NFE::AMBIENTE},
                  TMarcaEscrita::Armazenado);
@@ -436,7 +436,7 @@ int TServiceNfe::doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente) 
 
         conexao->AbrirTransacao();
         inserindoCabecalho = true;
-        doInserirCabecalho(cabecalho);
+        doInserirCabecalho(*fSessao, cabecalho);
         inserindoCabecalho = false;
 
         doMarcar(itens,
@@ -447,7 +447,7 @@ int TServiceNfe::doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente) 
             itens.Edit();
             itens.FieldByName(TB_NFE_ITEM::NUMERO).DefinirValor(numero);
             itens.Post();
-            doInserirRegistro(QString(TB_NFE_ITEM::Tabela), itens);
+            doInserirRegistro(*fSessao, QString(TB_NFE_ITEM::Tabela), itens);
         }
         conexao->FecharTransacao();
         return numero;
@@ -462,7 +462,7 @@ int TServiceNfe::doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente) 
         }
         if (inserindoCabecalho) {
             try {
-                if (doExisteNfe(chaveNova.IdEmpresa, chaveNova.Serie, chaveNova.Numero, chaveNova.Ambiente)) {
+                if (doExisteNfe(*fSessao, chaveNova.IdEmpresa, chaveNova.Serie, chaveNova.Numero, chaveNova.Ambiente)) {
                     mensagem = doMensagemNfeDuplicada(chaveNova.Serie, chaveNova.Numero, chaveNova.Ambiente);
                 }
             } catch (const std::exception&) {
@@ -479,7 +479,7 @@ void TServiceNfe::doInserirNfe(TRecordSet& aCDS) {
     }
     doMarcar(aCDS, {TB_NFE::ID_EMPRESA, TB_NFE::NUMERO, TB_NFE::SERIE, TB_NFE::AMBIENTE},
              TMarcaEscrita::Armazenado);
-    doInserirCabecalho(aCDS);
+    doInserirCabecalho(*fSessao, aCDS);
 }
 
 void TServiceNfe::doExcluir(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente) {
@@ -493,7 +493,7 @@ void TServiceNfe::doGravarStatus(const QString& ASituacao, int ANumero, int ASer
                                  const QDateTime& ADataHoraRecto, const QString& AXML, int AStatus,
                                  const QString& AMensagem) {
     try {
-        doUpdateNfe(
+        doUpdateNfe(*fSessao, 
             QStringLiteral("SITUACAO = :SITUACAO, CHAVE_ACESSO = :CHAVE_ACESSO, DHRECBTO = :DHRECBTO, "
                            "NPROT = :NPROT, CSTAT = :CSTAT, XMOTIVO = :XMOTIVO, XML = :XML"),
             [&](iDataset& c) {
@@ -514,7 +514,7 @@ void TServiceNfe::doGravarStatus(const QString& ASituacao, int ANumero, int ASer
 void TServiceNfe::doGravaXMLNFe(int aNumeroNota, int aSerie, const QString& aAmbiente,
                                 const QString& ASituacao, const QString& AXML) {
     try {
-        doUpdateNfe(
+        doUpdateNfe(*fSessao, 
             QStringLiteral("XML = :XML, SITUACAO = :SITUACAO"),
             [&](iDataset& c) {
                 c.ParamString(QStringLiteral("XML"), AXML).ParamString(QStringLiteral("SITUACAO"), ASituacao);
@@ -527,7 +527,7 @@ void TServiceNfe::doGravaXMLNFe(int aNumeroNota, int aSerie, const QString& aAmb
 
 void TServiceNfe::doGravaCancelamento(int aNumero, int aSerie, const QString& aAmbiente) {
     try {
-        doUpdateNfe(
+        doUpdateNfe(*fSessao, 
             QStringLiteral("SITUACAO = :SITUACAO"),
             [&](iDataset& c) { c.ParamString(QStringLiteral("SITUACAO"), kSituacaoCancelada); }, aSerie,
             aNumero, aAmbiente);
@@ -554,15 +554,15 @@ void TServiceNfe::doGravaAjusteNFe(const QString& aSituacao, const QString& aCha
 }
 
 int TServiceNfe::doQtdeNfeAutorizada() {
-    return doContarSituacao(kSituacaoAutorizada);
+    return doContarSituacao(*fSessao, kSituacaoAutorizada);
 }
 
 int TServiceNfe::doQtdeNfeCancelada() {
-    return doContarSituacao(kSituacaoCancelada);
+    return doContarSituacao(*fSessao, kSituacaoCancelada);
 }
 
 int TServiceNfe::doQtdeNfeEmDigitacao() {
-    return doContarSituacao(kSituacaoEmDigitacao);
+    return doContarSituacao(*fSessao, kSituacaoEmDigitacao);
 }
 
 int TServiceNfe::doQtdeNfeProcessada(int aIdEmissor) {
@@ -584,13 +584,19 @@ QString TServiceNfe::doMensagemNfeDuplicada(int aSerie, int aNumero, const QStri
 
 // --- TServiceNfeItem ----------------------------------------------------------
 
+TServiceNfeItem::TServiceNfeItem(TSessaoBancoPtr aSessao) : fSessao(std::move(aSessao)) {}
+
+iDatasetPtr TServiceNfeItem::doNovaConsulta() const {
+    return fSessao->NovaConsulta();
+}
+
 void TServiceNfeItem::doConsultarItemNfe(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente,
                                          TRecordSet& ACDS) {
     iDatasetPtr consulta = doNovaConsulta();
     consulta
         ->Select(QStringLiteral("I.*, P.DESCRICAO, %1, %2")
-                     .arg(doColunaTexto({}, QStringLiteral("NCM_TEMP")),
-                          doColunaTexto(QStringLiteral("E"), QStringLiteral("STATUS"))))
+                     .arg(doColunaTexto(*fSessao, {}, QStringLiteral("NCM_TEMP")),
+                          doColunaTexto(*fSessao, QStringLiteral("E"), QStringLiteral("STATUS"))))
         .From(QStringLiteral("TB_NFE_ITEM I"))
         .Join(QStringLiteral("TB_PRODUTO P"), QStringLiteral("I.ID_PRODUTO"), QStringLiteral("P.ID_PRODUTO"));
     doFiltroNfe(*consulta, QStringLiteral("I"), aIdEmpresa, aSerie, aNumero, aAmbiente)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/RecordSet.h"
+#include "data/SessaoBanco.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,84 +15,102 @@ struct TNumeracaoNovaNfe {
     int Numero = 0;
 };
 
-// Invoice headers (TB_NFE). Stateless: every call runs on the shared
-// connection (TdmDados::Atual().fConexao) with a query object of its own and
-// acts on the current issuer (TdmDados::fIdEmpresaEmissora) unless it takes
-// an issuer id. Everything the operator types reaches SQL as a parameter.
+class TdmDados;
+
+// Invoice headers (TB_NFE). Every call runs on the data module's session with
+// a query object of its own and acts on the session's current issuer unless it
+// takes an issuer id; the issuer list of the data module gives the numbering
+// floor. Everything the operator types reaches SQL as a parameter.
 class TServiceNfe {
 public:
+    explicit TServiceNfe(TdmDados& aDados);
+
     // The invoice list: the current issuer's headers (all environments) with
     // the customer's NOME and EMAIL, newest number first, at most aLimite rows.
     // A term matches NUMERO (read as an integer, 0 when it is not one) or a
     // customer NOME containing it. NOME/EMAIL are not written; the four key
     // columns get the key mark.
-    static void doConsultar(const QString& aTermo, TRecordSet& aCDS, int aLimite);
+    void doConsultar(const QString& aTermo, TRecordSet& aCDS, int aLimite);
     // Every column of one header of the current issuer.
-    static void doConsultarNfe(int aNumero, int aSerie, const QString& aAmbiente, TRecordSet& aCDs);
+    void doConsultarNfe(int aNumero, int aSerie, const QString& aAmbiente, TRecordSet& aCDs);
     // Headers of the current issuer in state aStatus received between the two
     // dates (both days inclusive, whatever the time of day).
-    static void doConsultarNfeStatusPeriodo(const QDateTime& aDataInicio, const QDateTime& aDataFinal,
+    void doConsultarNfeStatusPeriodo(const QDateTime& aDataInicio, const QDateTime& aDataFinal,
                                             const QString& aStatus, TRecordSet& aCDs);
     // The four record sets the NF-e is filled from, in this order: header
     // (plus NATUREZA_OPERACAO), customer, carrier (plus CIDADE_DESCRICAO and
     // UF; empty without carrier), items joined with their products (the
     // product's copy of a column the item also has ends in "_1").
-    static void doCarregaDataSetNotaFiscal(int aNumeroNota, int aSerie, const QString& aCodigoCliente,
+    void doCarregaDataSetNotaFiscal(int aNumeroNota, int aSerie, const QString& aCodigoCliente,
                                            const QString& aAmbiente, const std::vector<TRecordSet*>& ACDS);
     // XML of the header with that access key (any issuer); "" when it is NULL.
-    static QString doRetornaXMLNFePorChave(const QString& aChave);
-    static void doCapturaXMLNFePorChave(const QString& aChave, TRecordSet& aCDS);
-    static void doCapturaXMLNFePorNumero(int aNumeroNota, int aSerie, const QString& aAmbiente,
+    QString doRetornaXMLNFePorChave(const QString& aChave);
+    void doCapturaXMLNFePorChave(const QString& aChave, TRecordSet& aCDS);
+    void doCapturaXMLNFePorNumero(int aNumeroNota, int aSerie, const QString& aAmbiente,
                                          TRecordSet& aCDS);
     // Next number for the issuer, series and environment, never below the
     // current issuer's NUMERO_NOTA. Nothing is reserved.
-    static int doGeraNumeroNfe(int aIdEmpresa, int aSerie, const QString& aAmbiente);
+    int doGeraNumeroNfe(int aIdEmpresa, int aSerie, const QString& aAmbiente);
     // Series, environment and number of a new invoice of the current issuer
     // (homologation: SERIE_INICIAL and "H"; production: the larger of SERIE
     // and SERIE_INICIAL, and "P").
-    static TNumeracaoNovaNfe doSerieAmbienteNovaNfe();
+    TNumeracaoNovaNfe doSerieAmbienteNovaNfe();
     // Copies an invoice of the current issuer, with its items, in one
     // transaction, as a new invoice being typed; returns the new number.
-    static int doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente);
+    int doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente);
     // Inserts the header of the current row of aCDS (the four key columns get
     // the stored mark). A header whose key already exists is refused with a
     // readable message and nothing is written.
-    static void doInserirNfe(TRecordSet& aCDS);
-    static void doExcluir(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente);
+    void doInserirNfe(TRecordSet& aCDS);
+    void doExcluir(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente);
 
     // Outcomes of the exchanges with the tax authority.
-    static void doGravarStatus(const QString& ASituacao, int ANumero, int ASerie, const QString& aAmbiente,
+    void doGravarStatus(const QString& ASituacao, int ANumero, int ASerie, const QString& aAmbiente,
                                const QString& AChave, const QString& ANumeroProtocolo,
                                const QDateTime& ADataHoraRecto, const QString& AXML, int AStatus,
                                const QString& AMensagem);
-    static void doGravaXMLNFe(int aNumeroNota, int aSerie, const QString& aAmbiente, const QString& ASituacao,
+    void doGravaXMLNFe(int aNumeroNota, int aSerie, const QString& aAmbiente, const QString& ASituacao,
                               const QString& AXML);
-    static void doGravaCancelamento(int aNumero, int aSerie, const QString& aAmbiente);
+    void doGravaCancelamento(int aNumero, int aSerie, const QString& aAmbiente);
     // Support adjustment: the header found by its current access key (any
     // issuer) gets the new key, state, status code and XML.
-    static void doGravaAjusteNFe(const QString& aSituacao, const QString& aChaveAtual,
+    void doGravaAjusteNFe(const QString& aSituacao, const QString& aChaveAtual,
                                  const QString& aChaveNova, const QString& aXml, int aCstat);
 
     // Counts of the current issuer's headers over both environments.
-    static int doQtdeNfeAutorizada();
-    static int doQtdeNfeCancelada();
-    static int doQtdeNfeEmDigitacao();
+    int doQtdeNfeAutorizada();
+    int doQtdeNfeCancelada();
+    int doQtdeNfeEmDigitacao();
     // Headers of that issuer authorized, cancelled or denied.
-    static int doQtdeNfeProcessada(int aIdEmissor);
+    int doQtdeNfeProcessada(int aIdEmissor);
 
     // Message for an insert whose invoice key is already taken.
     static QString doMensagemNfeDuplicada(int aSerie, int aNumero, const QString& aAmbiente);
+
+private:
+    iDatasetPtr doNovaConsulta() const;
+    int doEmissorAtual() const;
+
+    TdmDados& fDados;
+    TSessaoBancoPtr fSessao;
 };
 
-// Invoice items (TB_NFE_ITEM). Stateless, like TServiceNfe.
+// Invoice items (TB_NFE_ITEM), on the session it is given.
 class TServiceNfeItem {
 public:
+    explicit TServiceNfeItem(TSessaoBancoPtr aSessao);
+
     // Items of one invoice of the given issuer, in item order, with the
     // product's DESCRICAO and the computed NCM_TEMP ("") and STATUS ("E").
     // The computed and joined columns are not written; the five key columns
     // get the key mark.
-    static void doConsultarItemNfe(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente,
+    void doConsultarItemNfe(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente,
                                    TRecordSet& ACDS);
-    static void doExcluir(int aNumero, int aSerie, int aIdEmpresa, int aItem, const QString& aAmbiente);
-    static void doExcluirItensNFe(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente);
+    void doExcluir(int aNumero, int aSerie, int aIdEmpresa, int aItem, const QString& aAmbiente);
+    void doExcluirItensNFe(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente);
+
+private:
+    iDatasetPtr doNovaConsulta() const;
+
+    TSessaoBancoPtr fSessao;
 };

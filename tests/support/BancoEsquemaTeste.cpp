@@ -7,15 +7,15 @@ void TTesteBancoEsquema::SetUp() {
         return;
     }
     TServiceCriacaoBanco::doCriarBanco({}, fOpcoes);
-    fDados = TdmDados::New();
-    TdmDados::Definir(fDados);
+    fSessao = TSessaoBanco::New();
+    fDados = std::make_shared<TdmDados>(fSessao);
     fPronto = true;
 }
 
 void TTesteBancoEsquema::TearDown() {
-    if (fDados) {
-        fDados->fConexao->Desconectar();
+    if (fSessao) {
+        fSessao->Conexao()->Desconectar();
     }
     fDados.reset();
-    TdmDados::Definir(nullptr);
+    fSessao.reset();
 }

@@ -91,7 +91,6 @@ void doGravarIniConexao(const TBancoTeste& aBanco, const QString& aBancoDados) {
 }
 
 iConexaoPtr doNovaConexaoTeste(const TBancoTeste& aBanco, const TPastaTeste& aPasta, const char* aUso) {
-    TSelecaoBanco::Definir(aBanco.TipoBanco, TipoEngine::Padrao);
     const QString banco = prepararBanco(aBanco, aPasta, aUso);
     if (banco.isEmpty()) {
         return nullptr;

@@ -58,8 +58,7 @@ void doGravarIniConexao(const TBancoTeste& aBanco, const QString& aBancoDados);
 
 // A connection (not yet open) to a fresh database file in the folder, or to a
 // new Firebird server file, or to the shared PostgreSQL/MariaDB test database;
-// also selects that database type for the process. nullptr when the server is
-// not running.
+// nullptr when the server is not running.
 iConexaoPtr doNovaConexaoTeste(const TBancoTeste& aBanco, const TPastaTeste& aPasta, const char* aUso);
 // The same database, described by the settings file of the folder for
 // TFactoryConexao; false when the server is not running.

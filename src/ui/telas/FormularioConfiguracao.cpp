@@ -270,7 +270,7 @@ void TfrmConfiguracao::btnGravarClick() {
 
 void TfrmConfiguracao::btnTestarConexaoClick() {
     try {
-        if (TServiceConfiguracao::doTestarConexao(*TdmDados::Atual().fConexao)) {
+        if (TServiceConfiguracao::doTestarConexao()) {
             fDialogos->doExibeDialogSuccess(QStringLiteral("AVISO"),
                                             QStringLiteral("Conectado com Banco de Dados !"));
         } else {

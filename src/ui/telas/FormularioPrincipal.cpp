@@ -420,8 +420,8 @@ void TfrmPrincipal::FormShow() {
     doAtualizarListaEmissores();
     doAjustaDataHora();
     doAjustaDashboard();
-    if (fDep.dados && fDep.dados->fIdEmpresaEmissora > 0) {
-        cmbEmpresaEmissora->setCurrentIndex(cmbEmpresaEmissora->findData(fDep.dados->fIdEmpresaEmissora));
+    if (fDep.dados && fDep.dados->IdEmpresaEmissora() > 0) {
+        cmbEmpresaEmissora->setCurrentIndex(cmbEmpresaEmissora->findData(fDep.dados->IdEmpresaEmissora()));
     }
     doAlertaValidadeCertificado();
     doAjustaVersao();
@@ -498,14 +498,14 @@ void TfrmPrincipal::doAtualizarListaEmissores() {
     if (atual > 0) {
         cds.MoverPara(atual);
     }
-    cmbEmpresaEmissora->setCurrentIndex(fDep.dados->fIdEmpresaEmissora > 0
-                                            ? cmbEmpresaEmissora->findData(fDep.dados->fIdEmpresaEmissora)
+    cmbEmpresaEmissora->setCurrentIndex(fDep.dados->IdEmpresaEmissora() > 0
+                                            ? cmbEmpresaEmissora->findData(fDep.dados->IdEmpresaEmissora())
                                             : -1);
 }
 
 void TfrmPrincipal::doSelecionarEmissor(int aIdEmpresa) {
     if (fDep.dados) {
-        fDep.dados->fIdEmpresaEmissora = aIdEmpresa;
+        fDep.dados->DefinirIdEmpresaEmissora(aIdEmpresa);
     }
     cmbEmpresaEmissora->setCurrentIndex(aIdEmpresa > 0 ? cmbEmpresaEmissora->findData(aIdEmpresa) : -1);
     doAjustaDashboard();
@@ -514,7 +514,7 @@ void TfrmPrincipal::doSelecionarEmissor(int aIdEmpresa) {
 }
 
 void TfrmPrincipal::doAjustaDashboard() {
-    const int idEmpresa = fDep.dados ? fDep.dados->fIdEmpresaEmissora : 0;
+    const int idEmpresa = fDep.dados ? fDep.dados->IdEmpresaEmissora() : 0;
     const bool exibe = fDep.exibeDashboard ? fDep.exibeDashboard()
                                            : THelperIni::doLeBoolean(QStringLiteral("PARAMETROS"),
                                                                      QStringLiteral("EXIBE_DASHBOARD"), true);
@@ -543,7 +543,7 @@ TAvisoCertificado TfrmPrincipal::doAvisoValidadeCertificado(const QDate& aVencim
 void TfrmPrincipal::doAlertaValidadeCertificado() {
     lblCertificado->setVisible(false);
     // No issuer chosen: there is no certificate to warn about.
-    if (!fDep.dados || fDep.dados->fIdEmpresaEmissora <= 0) {
+    if (!fDep.dados || fDep.dados->IdEmpresaEmissora() <= 0) {
         return;
     }
     try {
@@ -657,7 +657,7 @@ void TfrmPrincipal::doAbrirEntrada(TEntradaMenu& aEntrada) {
         }
         if (aEntrada.formulario.isEmpty()) {
             // A modal entry: its factory shows the window and returns nothing.
-            if (aEntrada.exigeEmissor && (!fDep.dados || fDep.dados->fIdEmpresaEmissora <= 0)) {
+            if (aEntrada.exigeEmissor && (!fDep.dados || fDep.dados->IdEmpresaEmissora() <= 0)) {
                 fDep.dialogos->doExibeDialogDanger(QStringLiteral("ALERTA"),
                                                    QStringLiteral("Selecione uma Empresa Emissora !"));
                 return;
@@ -686,7 +686,7 @@ void TfrmPrincipal::doAbrirEntrada(TEntradaMenu& aEntrada) {
 }
 
 void TfrmPrincipal::doAbrirFormulario(TEntradaMenu& aEntrada) {
-    if (aEntrada.exigeEmissor && (!fDep.dados || fDep.dados->fIdEmpresaEmissora <= 0)) {
+    if (aEntrada.exigeEmissor && (!fDep.dados || fDep.dados->IdEmpresaEmissora() <= 0)) {
         fDep.dialogos->doExibeDialogDanger(QStringLiteral("ALERTA"),
                                            QStringLiteral("Selecione uma Empresa Emissora !"));
         return;
