@@ -1,23 +1,23 @@
 #include "app/Inicializacao.h"
 
-#include "registers/CertificadoEmissor.h"
 #include "core/ContextoAplicacao.h"
-#include "data/DataModuleDados.h"
-#include "processing/DataModuleNFe.h"
-#include "schema/DataModulePrincipal.h"
-#include "ui/DialogWindowsAlert.h"
 #include "core/Erro.h"
+#include "core/HelperSystem.h"
+#include "data/DataModuleDados.h"
+#include "data/RecordSet.h"
+#include "invoices/ServiceNfe.h"
+#include "processing/DataModuleNFe.h"
+#include "registers/CertificadoEmissor.h"
 #include "registers/telas/FormularioCfopConsulta.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
 #include "registers/telas/FormularioMensagemRodapeConsulta.h"
 #include "registers/telas/FormularioNaturezaOperacaoConsulta.h"
-#include "ui/telas/FormularioSplash.h"
 #include "registers/telas/FormularioTransportadoraConsulta.h"
 #include "registers/telas/FormularioUnidadeMedidaConsulta.h"
-#include "core/HelperSystem.h"
-#include "data/RecordSet.h"
-#include "invoices/ServiceNfe.h"
+#include "schema/DataModulePrincipal.h"
+#include "ui/DialogWindowsAlert.h"
 #include "ui/SistemaFormularioAguarde.h"
+#include "ui/telas/FormularioSplash.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,11 +129,17 @@ std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
 
 namespace {
 
-// The consult screen of a menu entry, closed by the main window when its FECHAR is pressed.
-template <typename TForm> TfrmPrincipal::TFabricaFormulario doFabrica(std::shared_ptr<iDialogos> aDialogos) {
-    return [aDialogos](TfrmPrincipal& aPrincipal) -> QWidget* {
-        return new TForm(TDependenciasConsulta{
-            aDialogos, [&aPrincipal](const QString& aForm) { aPrincipal.doRemoveFormulario(aForm); }});
+// The consult screen of a menu entry, closed by the main window when its FECHAR
+// is pressed, built with what it runs on (aArgumentos, after its common
+// dependencies: the database session).
+template <typename TForm, typename... TArgumentos>
+TfrmPrincipal::TFabricaFormulario doFabrica(std::shared_ptr<iDialogos> aDialogos,
+                                            TArgumentos... aArgumentos) {
+    return [aDialogos, aArgumentos...](TfrmPrincipal& aPrincipal) -> QWidget* {
+        return new TForm(
+            TDependenciasConsulta{
+                aDialogos, [&aPrincipal](const QString& aForm) { aPrincipal.doRemoveFormulario(aForm); }},
+            aArgumentos...);
     };
 }
 
@@ -141,29 +147,42 @@ template <typename TForm> TfrmPrincipal::TFabricaFormulario doFabrica(std::share
 
 void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
     const std::shared_ptr<iDialogos>& dialogos = fOpcoes.dialogos;
+    // The screens run on the program's data module and its session, built by Executar.
+    const std::shared_ptr<TdmDados> dados = dmDados;
+    if (!dados) {
+        throw EKardoException(QStringLiteral("Telas registradas antes do módulo de dados."));
+    }
+    const TSessaoBancoPtr sessaoDados = dados->Sessao();
     aPrincipal.doRegistrarFormulario(
-        QStringLiteral("btnMenuEmissores"), [dialogos](TfrmPrincipal& aJanela) -> QWidget* {
+        QStringLiteral("btnMenuEmissores"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
             TDependenciasEmissores emissores;
-            emissores.possuiNfeProcessada = [](int aIdEmpresa) {
-                return TServiceNfe::doQtdeNfeProcessada(aIdEmpresa) > 0;
+            emissores.possuiNfeProcessada = [dados](int aIdEmpresa) {
+                return TServiceNfe(*dados).doQtdeNfeProcessada(aIdEmpresa) > 0;
             };
             // A saved, inactivated or deleted issuer shows at once in the top bar's list.
-            emissores.emissoresAlterados = [&aJanela] {
-                TdmDados::Atual().doCarregaEmissores();
+            emissores.emissoresAlterados = [dados, &aJanela] {
+                dados->doCarregaEmissores();
                 aJanela.doAtualizarListaEmissores();
             };
             return new TfrmEmissoresConsulta(
                 TDependenciasConsulta{
                     dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
-                std::move(emissores));
+                dados->Sessao(), std::move(emissores));
         });
-    aPrincipal.doRegistrarFormulario(QStringLiteral("btnMenuTransportadoras"),
-                                     doFabrica<TfrmTransportadoraConsulta>(dialogos));
-    aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuCfop"), doFabrica<TfrmCfopConsulta>(dialogos));
+    // The carrier register fills the data module's city list.
+    aPrincipal.doRegistrarFormulario(
+        QStringLiteral("btnMenuTransportadoras"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
+            return new TfrmTransportadoraConsulta(
+                TDependenciasConsulta{
+                    dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
+                *dados);
+        });
+    aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuCfop"),
+                                     doFabrica<TfrmCfopConsulta>(dialogos, sessaoDados));
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuNaturezaOperacao"),
-                                     doFabrica<TfrmNaturezaOperacaoConsulta>(dialogos));
+                                     doFabrica<TfrmNaturezaOperacaoConsulta>(dialogos, sessaoDados));
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuMensagemRodape"),
-                                     doFabrica<TfrmMensagemRodapeConsulta>(dialogos));
+                                     doFabrica<TfrmMensagemRodapeConsulta>(dialogos, sessaoDados));
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuUnidadeMedida"),
-                                     doFabrica<TfrmUnidadeMedidaConsulta>(dialogos));
+                                     doFabrica<TfrmUnidadeMedidaConsulta>(dialogos, sessaoDados));
 }

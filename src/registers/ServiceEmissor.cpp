@@ -1,41 +1,33 @@
 #include "registers/ServiceEmissor.h"
 
-#include "data/DataModuleDados.h"
-#include "data/DatasetFactory.h"
 #include "core/Erro.h"
 #include "registers/SegredoBanco.h"
 #include "schema/tabelas/TabelaEmpresa.h"
 
 namespace {
 
-iDatasetPtr doNovaConsulta() {
-    iDatasetPtr consulta = TFactoryDataset::New();
-    consulta->Connection(TdmDados::Atual().fConexao);
-    return consulta;
-}
-
-QString doContem(const QString& aTexto) {
-    return QLatin1Char('%') + aTexto + QLatin1Char('%');
+TDescritorCadastro doDescritor() {
+    TDescritorCadastro d;
+    d.Tabela = QString(TB_EMPRESA::Tabela);
+    d.CampoChave = QString(TB_EMPRESA::ID_EMPRESA);
+    d.ChaveNova = TChaveNova::Banco;
+    d.Busca = {{QString(TB_EMPRESA::CNPJ), TComparacaoBusca::Contem, 14},
+               {QString(TB_EMPRESA::RAZAO_SOCIAL), TComparacaoBusca::Contem}};
+    d.Ordem = QString(TB_EMPRESA::RAZAO_SOCIAL);
+    return d;
 }
 
 } // namespace
 
-void TServiceEmissor::doConsultar(const QString& aTermo, TRecordSet& aCDS) {
-    iDatasetPtr consulta = doNovaConsulta();
-    consulta->Select(QStringLiteral("*")).From(TB_EMPRESA::Tabela);
-    if (!aTermo.isEmpty()) {
-        consulta->Where(QStringLiteral("(CNPJ LIKE :CNPJ OR RAZAO_SOCIAL LIKE :RAZAO_SOCIAL)"))
-            .ParamString(QStringLiteral("CNPJ"), doContem(aTermo.left(14)))
-            .ParamString(QStringLiteral("RAZAO_SOCIAL"), doContem(aTermo));
-    }
-    consulta->OrderAsc(TB_EMPRESA::RAZAO_SOCIAL).OpenSQL(&aCDS);
+TServiceEmissor::TServiceEmissor(TSessaoBancoPtr aSessao)
+    : TServiceCadastro(std::move(aSessao), doDescritor()) {}
+
+void TServiceEmissor::doAposConsultar(TRecordSet& aCDS) const {
     TSegredoBanco::doRevelarSegredos(aCDS, TSegredoBanco::CamposSegredoEmissor());
-    aCDS.FieldByName(TB_EMPRESA::ID_EMPRESA).DefinirMarca(TMarcaEscrita::Chave);
     aCDS.FieldByName(TB_EMPRESA::ALIQUOTA_SN).DefinirFormatoExibicao(QStringLiteral("#0.00"));
-    aCDS.First();
 }
 
-void TServiceEmissor::doCarregarEmissores(TRecordSet& aCDS, const QString& aStatus) {
+void TServiceEmissor::doCarregarEmissores(TRecordSet& aCDS, const QString& aStatus) const {
     iDatasetPtr consulta = doNovaConsulta();
     consulta->Select(QStringLiteral("E.*,"))
         .Concatenar({QStringLiteral("E.RAZAO_SOCIAL"), QStringLiteral("' - '"), QStringLiteral("E.CNPJ")},
@@ -49,7 +41,7 @@ void TServiceEmissor::doCarregarEmissores(TRecordSet& aCDS, const QString& aStat
     aCDS.First();
 }
 
-void TServiceEmissor::doCarregaEmissor(int aIdEmissor, TRecordSet& aCDS) {
+void TServiceEmissor::doCarregaEmissor(int aIdEmissor, TRecordSet& aCDS) const {
     doNovaConsulta()
         ->Select(QStringLiteral("*"))
         .From(TB_EMPRESA::Tabela)
@@ -64,7 +56,7 @@ void TServiceEmissor::doCarregaEmissor(int aIdEmissor, TRecordSet& aCDS) {
 }
 
 bool TServiceEmissor::CnpjNesseEnderecoJaExiste(const QString& aCNPJ, const QString& aStatus, int aIdEmissor,
-                                                const QString& aRua) {
+                                                const QString& aRua) const {
     iDatasetPtr consulta = doNovaConsulta();
     consulta->Select(QStringLiteral("ID_EMPRESA"))
         .From(TB_EMPRESA::Tabela)
@@ -81,14 +73,7 @@ bool TServiceEmissor::CnpjNesseEnderecoJaExiste(const QString& aCNPJ, const QStr
     return consulta->ToCount() > 0;
 }
 
-void TServiceEmissor::doExcluir(int aId) {
-    doNovaConsulta()
-        ->Sql(QStringLiteral("DELETE FROM TB_EMPRESA WHERE ID_EMPRESA = :ID_EMPRESA"))
-        .ParamInteger(QStringLiteral("ID_EMPRESA"), aId)
-        .ExecSQL();
-}
-
-void TServiceEmissor::doInativarEmissor(int aIdEmissor) {
+void TServiceEmissor::doInativarEmissor(int aIdEmissor) const {
     doNovaConsulta()
         ->Sql(QStringLiteral("UPDATE TB_EMPRESA SET STATUS = :STATUS WHERE ID_EMPRESA = :ID_EMPRESA"))
         .ParamString(QStringLiteral("STATUS"), StatusInativo)
@@ -96,7 +81,7 @@ void TServiceEmissor::doInativarEmissor(int aIdEmissor) {
         .ExecSQL();
 }
 
-int TServiceEmissor::ToCountEmissores(const QString& aStatus) {
+int TServiceEmissor::ToCountEmissores(const QString& aStatus) const {
     iDatasetPtr consulta = doNovaConsulta();
     consulta->Select(QStringLiteral("COUNT(*)")).From(TB_EMPRESA::Tabela);
     if (!aStatus.isEmpty()) {

@@ -1,32 +1,34 @@
 #pragma once
 
-#include "data/RecordSet.h"
+#include "registers/ServiceCadastro.h"
 
 #include <QString>
 
-// Issuers (TB_EMPRESA). Stateless; every call runs on the shared connection
-// with a query object of its own. Record sets filled here carry the secret
-// columns in clear (see TSegredoBanco).
-class TServiceEmissor {
+// Issuers (TB_EMPRESA), numbered by the database, on the session it is given.
+// Record sets filled here carry the secret columns in clear (see TSegredoBanco).
+// The search (doConsultar): CNPJ contains the first 14 characters of the
+// text, or RAZAO_SOCIAL contains it (no filter when empty), ordered by
+// RAZAO_SOCIAL; ID_EMPRESA gets the key mark, ALIQUOTA_SN the "#0.00" format.
+class TServiceEmissor final : public TServiceCadastro {
 public:
     static inline const QString StatusAtivo = QStringLiteral("ATIVO");
     static inline const QString StatusInativo = QStringLiteral("INATIVO");
 
-    // The consult list: CNPJ contains the first 14 characters of aTermo, or
-    // RAZAO_SOCIAL contains aTermo (no filter when empty), ordered by
-    // RAZAO_SOCIAL. ID_EMPRESA gets the key mark, ALIQUOTA_SN the "#0.00" format.
-    static void doConsultar(const QString& aTermo, TRecordSet& aCDS);
+    explicit TServiceEmissor(TSessaoBancoPtr aSessao);
+
     // Every column plus LABEL ("razão social - CNPJ"), ordered by RAZAO_SOCIAL;
     // only the issuers of aStatus when it is not empty.
-    static void doCarregarEmissores(TRecordSet& aCDS, const QString& aStatus);
+    void doCarregarEmissores(TRecordSet& aCDS, const QString& aStatus) const;
     // Every column of one issuer; raises "Emissor não encontrado !" when missing.
-    static void doCarregaEmissor(int aIdEmissor, TRecordSet& aCDS);
+    void doCarregaEmissor(int aIdEmissor, TRecordSet& aCDS) const;
     // Another issuer (any other id; any at all when aIdEmissor is 0) with this
     // CNPJ, status and street, compared as stored.
-    static bool CnpjNesseEnderecoJaExiste(const QString& aCNPJ, const QString& aStatus, int aIdEmissor,
-                                          const QString& aRua);
-    static void doExcluir(int aId);
-    static void doInativarEmissor(int aIdEmissor);
+    bool CnpjNesseEnderecoJaExiste(const QString& aCNPJ, const QString& aStatus, int aIdEmissor,
+                                   const QString& aRua) const;
+    void doInativarEmissor(int aIdEmissor) const;
     // Issuers with that status (all when empty).
-    static int ToCountEmissores(const QString& aStatus);
+    int ToCountEmissores(const QString& aStatus) const;
+
+protected:
+    void doAposConsultar(TRecordSet& aCDS) const override;
 };

@@ -1,18 +1,13 @@
 #pragma once
 
-#include "data/RecordSet.h"
+#include "registers/ServiceCadastro.h"
 
-#include <QString>
-
-// Carriers (TB_TRANSPORTADORA), shared by every issuer. Stateless; runs on the
-// shared connection of TdmDados. Searches bind the typed text as parameters.
-class TServiceTransportadora {
+// Carriers (TB_TRANSPORTADORA), shared by every issuer, numbered highest + 1.
+// The search reads every column of the carrier plus the city's DESCRICAO and
+// ID_UF (left join on TB_CIDADE), ordered by RAZAO_SOCIAL; a non-empty text
+// keeps the rows whose CNPJ_CPF contains its first 14 characters or whose
+// RAZAO_SOCIAL contains it. The city columns are never written by a save.
+class TServiceTransportadora final : public TServiceCadastro {
 public:
-    // Every column of the carrier plus the city's DESCRICAO and ID_UF (left
-    // join on TB_CIDADE), ordered by RAZAO_SOCIAL. A non-empty aTermo keeps
-    // the rows whose CNPJ_CPF contains its first 14 characters or whose
-    // RAZAO_SOCIAL contains it. ID_TRANSPORTADORA gets the key mark; the city
-    // columns get none, so a save never writes them.
-    static void doConsultar(const QString& aTermo, TRecordSet& aCDS);
-    static void doExcluir(int aId);
+    explicit TServiceTransportadora(TSessaoBancoPtr aSessao);
 };

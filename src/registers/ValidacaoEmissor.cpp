@@ -1,13 +1,9 @@
 #include "registers/ValidacaoEmissor.h"
 
-#include "data/DataModuleDados.h"
-#include "data/DatasetFactory.h"
 #include "core/Erro.h"
-#include "data/HelperDataSet.h"
 #include "core/HelperIni.h"
 #include "core/Implantacao.h"
 #include "registers/SegredoBanco.h"
-#include "registers/ServiceEmissor.h"
 #include "schema/tabelas/TabelaEmpresa.h"
 
 #include <QHash>
@@ -35,6 +31,8 @@ int doDigitos(const QString& aTexto) {
 }
 
 } // namespace
+
+TValidacaoEmissor::TValidacaoEmissor(TSessaoBancoPtr aSessao) : fEmissores(std::move(aSessao)) {}
 
 QStringList TValidacaoEmissor::ListaSSLLib() {
     return {QStringLiteral("libNone"),        QStringLiteral("libOpenSSL"),  QStringLiteral("libCapicom"),
@@ -84,7 +82,7 @@ void TValidacaoEmissor::doPreencherPadroes(TRecordSet& aCDS) {
             THelperIni::doLeString(kParametros, QStringLiteral("SMTP_SSL"), QStringLiteral("F")));
 }
 
-void TValidacaoEmissor::doValidarEmissor(const TRecordSet& aCDS) {
+void TValidacaoEmissor::doValidarEmissor(const TRecordSet& aCDS) const {
     if (texto(aCDS, TB_EMPRESA::RAZAO_SOCIAL).trimmed().isEmpty()) {
         throw EKardoException(QStringLiteral("Informe a RAZAO SOCIAL !"));
     }
@@ -101,8 +99,8 @@ void TValidacaoEmissor::doValidarEmissor(const TRecordSet& aCDS) {
         throw EKardoException(QStringLiteral("Informe o código IBGE !"));
     }
     const int id = static_cast<int>(aCDS.FieldByName(TB_EMPRESA::ID_EMPRESA).AsInteger());
-    if (TServiceEmissor::CnpjNesseEnderecoJaExiste(cnpj, TServiceEmissor::StatusAtivo, id,
-                                                   texto(aCDS, TB_EMPRESA::ENDERECO))) {
+    if (fEmissores.CnpjNesseEnderecoJaExiste(cnpj, TServiceEmissor::StatusAtivo, id,
+                                             texto(aCDS, TB_EMPRESA::ENDERECO))) {
         throw EKardoException(QStringLiteral("CNPJ/CPF e Endereço já existe como Emissor \"ATIVO\" !"));
     }
 }
@@ -137,7 +135,7 @@ void TValidacaoEmissor::doValoresGravacao(TRecordSet& aCDS, const TListas& aList
     TSegredoBanco::doProtegerAlterados(aCDS, TSegredoBanco::CamposSegredoEmissor());
 }
 
-bool TValidacaoEmissor::doGravar(TRecordSet& aCDS, const TListas& aListas, bool aNovo) {
+bool TValidacaoEmissor::doGravar(TRecordSet& aCDS, const TListas& aListas, bool aNovo) const {
     doValidarEmissor(aCDS);
 
     // The clear secrets as typed, to put back if the save does not go through.
@@ -149,24 +147,7 @@ bool TValidacaoEmissor::doGravar(TRecordSet& aCDS, const TListas& aListas, bool 
     }
     try {
         doValoresGravacao(aCDS, aListas, aNovo);
-        TListaParametros parametros;
-        QString sql;
-        if (aNovo) {
-            sql = THelperDataSet::doMontaSQLInsert(TB_EMPRESA::Tabela, aCDS);
-            THelperDataSet::doMontaParametrosInsert(parametros, aCDS);
-        } else {
-            sql = THelperDataSet::doMontaSQLUpdate(TB_EMPRESA::Tabela, aCDS);
-            THelperDataSet::doMontaParametrosUpdate(parametros, aCDS);
-        }
-        if (sql.isEmpty()) {
-            return false;
-        }
-        TFactoryDataset::New()
-            ->Connection(TdmDados::Atual().fConexao)
-            .Sql(sql)
-            .SetParams(parametros)
-            .ExecSQL();
-        return true;
+        return aNovo ? fEmissores.doInserir(aCDS) : fEmissores.doAtualizar(aCDS);
     } catch (...) {
         // The row stays as the operator left it, secrets in clear.
         for (auto it = claros.cbegin(); it != claros.cend(); ++it) {

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "data/RecordSet.h"
+#include "registers/ServiceEmissor.h"
 
 #include <QString>
 #include <QStringList>
 
 // The issuer register's rules without the screen: the choice lists, the
-// defaults of a new issuer, the checks of "GRAVAR" in their order and the save.
+// defaults of a new issuer, the checks of "GRAVAR" in their order and the
+// save, the last two on the database session it is given.
 class TValidacaoEmissor {
 public:
+    explicit TValidacaoEmissor(TSessaoBancoPtr aSessao);
+
     // Texts of the lists; the stored value is the index of the entry.
     static QStringList ListaSSLLib();
     static QStringList ListaSSLType();
@@ -22,7 +26,7 @@ public:
     static void doPreencherPadroes(TRecordSet& aCDS);
 
     // The checks of the save, in order; the first failing one raises its message.
-    static void doValidarEmissor(const TRecordSet& aCDS);
+    void doValidarEmissor(const TRecordSet& aCDS) const;
 
     // The list indexes chosen on the screen.
     struct TListas {
@@ -45,9 +49,12 @@ public:
 
     // The whole save of the current row (new: INSERT without ID_EMPRESA;
     // edited: UPDATE of the changed columns, CERTIFICADO always once loaded):
-    // checks, values of the save, statement on a fresh query. Returns false
-    // when nothing changed (no statement run). On any failure the typed
-    // secrets are back in clear in the row. aNovo comes from the caller: a
-    // failed INSERT leaves the row posted, and the retry is still an INSERT.
-    static bool doGravar(TRecordSet& aCDS, const TListas& aListas, bool aNovo);
+    // checks, values of the save, the issuer service's statement. Returns
+    // false when nothing changed (no statement run). On any failure the typed
+    // secrets are back in clear in the row. aNovo comes from the caller: the
+    // row is inserted whatever state it is in.
+    bool doGravar(TRecordSet& aCDS, const TListas& aListas, bool aNovo) const;
+
+private:
+    TServiceEmissor fEmissores;
 };

@@ -308,8 +308,21 @@ void TfrmWindowsAlert::DefinirIntervaloContagem(int aMilisegundos) {
     gIntervaloContagem = aMilisegundos > 0 ? aMilisegundos : cIntervaloPadrao;
 }
 
-int TfrmWindowsAlert::doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo,
-                                    const QString& AMensagem, int AMilisegundos) {
+TRespostaDialogo TfrmWindowsAlert::RespostaDe(int aResultado) {
+    switch (aResultado) {
+    case mrOk:
+        return TRespostaDialogo::Ok;
+    case mrYes:
+        return TRespostaDialogo::Sim;
+    case mrNo:
+        return TRespostaDialogo::Nao;
+    default:
+        return TRespostaDialogo::Cancelar;
+    }
+}
+
+TRespostaDialogo TfrmWindowsAlert::doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo,
+                                                 const QString& AMensagem, int AMilisegundos) {
     // One instance at a time: a fresh dialog per call, gone when the call returns.
     TfrmWindowsAlert* anterior = gAtual;
     auto dialogo = std::make_unique<TfrmWindowsAlert>();
@@ -317,37 +330,41 @@ int TfrmWindowsAlert::doExibeDialog(TTipoMensagem TipoMensagem, const QString& A
     dialogo->Preparar(TipoMensagem, ATitulo, AMensagem, AMilisegundos);
     const int resultado = dialogo->exec();
     gAtual = anterior;
-    return resultado;
+    return RespostaDe(resultado);
 }
 
-int TfrmWindowsAlert::doExibeDialogDanger(const QString& ATitulo, const QString& AMensagem) {
+TRespostaDialogo TfrmWindowsAlert::doExibeDialogDanger(const QString& ATitulo, const QString& AMensagem) {
     return doExibeDialog(tmDanger, ATitulo, AMensagem, 0);
 }
 
-int TfrmWindowsAlert::doExibeDialogSuccess(const QString& ATitulo, const QString& AMensagem) {
+TRespostaDialogo TfrmWindowsAlert::doExibeDialogSuccess(const QString& ATitulo, const QString& AMensagem) {
     return doExibeDialog(tmSuccess, ATitulo, AMensagem, 0);
 }
 
-int TfrmWindowsAlert::doExibeDialogInformation(const QString& ATitulo, const QString& AMensagem) {
+TRespostaDialogo TfrmWindowsAlert::doExibeDialogInformation(const QString& ATitulo,
+                                                            const QString& AMensagem) {
     return doExibeDialog(tmInformation, ATitulo, AMensagem, 0);
 }
 
-int TfrmWindowsAlert::doExibeDialogWarning(const QString& ATitulo, const QString& AMensagem) {
+TRespostaDialogo TfrmWindowsAlert::doExibeDialogWarning(const QString& ATitulo, const QString& AMensagem) {
     return doExibeDialog(tmWarning, ATitulo, AMensagem, 0);
 }
 
-int TfrmWindowsAlert::doExibeConfirmation(const QString& ATitulo, const QString& AMensagem) {
+TRespostaDialogo TfrmWindowsAlert::doExibeConfirmation(const QString& ATitulo, const QString& AMensagem) {
     return doExibeDialog(tmQuestion, ATitulo, AMensagem, 0);
 }
 
-int TfrmWindowsAlert::doExibeConfirmationDanger(const QString& ATitulo, const QString& AMensagem) {
+TRespostaDialogo TfrmWindowsAlert::doExibeConfirmationDanger(const QString& ATitulo,
+                                                             const QString& AMensagem) {
     return doExibeDialog(tmQuestionDanger, ATitulo, AMensagem, 0);
 }
 
-int TfrmWindowsAlert::doExibeConfirmationWarning(const QString& ATitulo, const QString& AMensagem) {
+TRespostaDialogo TfrmWindowsAlert::doExibeConfirmationWarning(const QString& ATitulo,
+                                                              const QString& AMensagem) {
     return doExibeDialog(tmQuestionWarning, ATitulo, AMensagem, 0);
 }
 
-int TfrmWindowsAlert::doExibeConfirmationSuccess(const QString& ATitulo, const QString& AMensagem) {
+TRespostaDialogo TfrmWindowsAlert::doExibeConfirmationSuccess(const QString& ATitulo,
+                                                              const QString& AMensagem) {
     return doExibeDialog(tmQuestionSuccess, ATitulo, AMensagem, 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TipoMensagem.h"
+#include "ui/RespostaDialogo.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -18,26 +19,30 @@ class QWidget;
 class TfrmWindowsAlert : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int mrOk = 1;
-    static constexpr int mrCancel = 2;
-    static constexpr int mrYes = 6;
-    static constexpr int mrNo = 7;
+    // Result codes of the dialog (QDialog::done) for each answer.
+    static constexpr int mrOk = static_cast<int>(TRespostaDialogo::Ok);
+    static constexpr int mrCancel = static_cast<int>(TRespostaDialogo::Cancelar);
+    static constexpr int mrYes = static_cast<int>(TRespostaDialogo::Sim);
+    static constexpr int mrNo = static_cast<int>(TRespostaDialogo::Nao);
+
+    // The answer of a result code; any other code (a plain reject) is Cancelar.
+    static TRespostaDialogo RespostaDe(int aResultado);
 
     explicit TfrmWindowsAlert(QWidget* aParent = nullptr);
     ~TfrmWindowsAlert() override;
 
     // AMilisegundos above 0 starts a countdown of that many ticks; the dialog
     // then closes itself with mrOk.
-    static int doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo, const QString& AMensagem,
-                             int AMilisegundos);
-    static int doExibeDialogDanger(const QString& ATitulo, const QString& AMensagem);
-    static int doExibeDialogSuccess(const QString& ATitulo, const QString& AMensagem);
-    static int doExibeDialogInformation(const QString& ATitulo, const QString& AMensagem);
-    static int doExibeDialogWarning(const QString& ATitulo, const QString& AMensagem);
-    static int doExibeConfirmation(const QString& ATitulo, const QString& AMensagem);
-    static int doExibeConfirmationDanger(const QString& ATitulo, const QString& AMensagem);
-    static int doExibeConfirmationWarning(const QString& ATitulo, const QString& AMensagem);
-    static int doExibeConfirmationSuccess(const QString& ATitulo, const QString& AMensagem);
+    static TRespostaDialogo doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo,
+                                          const QString& AMensagem, int AMilisegundos);
+    static TRespostaDialogo doExibeDialogDanger(const QString& ATitulo, const QString& AMensagem);
+    static TRespostaDialogo doExibeDialogSuccess(const QString& ATitulo, const QString& AMensagem);
+    static TRespostaDialogo doExibeDialogInformation(const QString& ATitulo, const QString& AMensagem);
+    static TRespostaDialogo doExibeDialogWarning(const QString& ATitulo, const QString& AMensagem);
+    static TRespostaDialogo doExibeConfirmation(const QString& ATitulo, const QString& AMensagem);
+    static TRespostaDialogo doExibeConfirmationDanger(const QString& ATitulo, const QString& AMensagem);
+    static TRespostaDialogo doExibeConfirmationWarning(const QString& ATitulo, const QString& AMensagem);
+    static TRespostaDialogo doExibeConfirmationSuccess(const QString& ATitulo, const QString& AMensagem);
 
     // The dialog being shown by doExibeDialog, or nullptr.
     static TfrmWindowsAlert* Atual();

@@ -2,7 +2,7 @@
 
 #include "ui/DialogWindowsAlert.h"
 
-int TDialogosWindowsAlert::doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo,
-                                         const QString& AMensagem, int AMilisegundos) {
+TRespostaDialogo TDialogosWindowsAlert::doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo,
+                                                      const QString& AMensagem, int AMilisegundos) {
     return TfrmWindowsAlert::doExibeDialog(TipoMensagem, ATitulo, AMensagem, AMilisegundos);
 }

@@ -1,12 +1,7 @@
 #include "ui/FormularioPadraoCadastro.h"
 
-#include "ui/ArrasteJanela.h"
-
-#include "data/DataModuleDados.h"
-#include "data/DatasetFactory.h"
 #include "core/Erro.h"
-#include "data/HelperDataSet.h"
-#include "data/ServiceGeral.h"
+#include "ui/FaixaTitulo.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,7 +12,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,34 +21,10 @@
 
 #include <exception>
 
-namespace {
-
-// The new row's values on a record set of its own, so that a failed INSERT
-// leaves the consult screen's row appended and the next try inserts again.
-void doCopiarLinhaNova(TRecordSet& aOrigem, TRecordSet& aDestino) {
-    QList<TDefinicaoCampo> campos;
-    for (int i = 0; i < aOrigem.QuantidadeCampos(); ++i) {
-        const TCampo& c = aOrigem.Campo(i);
-        campos.append({c.Nome(), c.Tipo(), c.Tamanho(), c.Escala()});
-    }
-    aDestino.DefinirEstrutura(campos);
-    for (int i = 0; i < aOrigem.QuantidadeCampos(); ++i) {
-        aDestino.Campo(i).DefinirMarca(aOrigem.Campo(i).Marca());
-        aDestino.Campo(i).DefinirTag(aOrigem.Campo(i).Tag());
-    }
-    aDestino.Append();
-    for (int i = 0; i < aOrigem.QuantidadeCampos(); ++i) {
-        if (!aOrigem.Campo(i).IsNulo()) {
-            aDestino.Campo(i).DefinirValor(aOrigem.Campo(i).Valor());
-        }
-    }
-}
-
-} // namespace
-
 TfrmPadraoCadastro::TfrmPadraoCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
-                                       QWidget* aParent)
-    : QDialog(aParent), fRegistro(aRegistro), fDialogos(std::move(aDialogos)) {
+                                       iGravacaoCadastroPtr aGravacao, QWidget* aParent)
+    : QDialog(aParent), fRegistro(aRegistro), fDialogos(std::move(aDialogos)),
+      fGravacao(std::move(aGravacao)) {
     fVinculo = new TVinculoRegistro(fRegistro, this);
     connect(fVinculo, &TVinculoRegistro::erroVinculo, this, [this](const QString& aMensagem) {
         fDialogos->doExibeDialogDanger(QStringLiteral("ERRO"), aMensagem);
@@ -69,11 +39,6 @@ void TfrmPadraoCadastro::doMontarTela() {
     setMinimumWidth(520);
     setStyleSheet(QStringLiteral(
         "TfrmPadraoCadastro { background-color: #f4f6f8; border: 1px solid #2b4a6f; }"
-        " QWidget#pnlTopo { background-color: #2b4a6f; }"
-        " QLabel#lblTitulo { color: white; font-weight: bold; font-size: 11pt; }"
-        " QToolButton#imgFechar { border: none; color: white; font-weight: bold; font-size: 12pt;"
-        " padding: 2px 8px; }"
-        " QToolButton#imgFechar:hover { background-color: #c0392b; }"
         " QLineEdit { min-height: 26px; }"
         " QPushButton#btnGravar { min-height: 34px; padding: 0 28px; font-weight: bold; color: white;"
         " background-color: #10ac84; border: none; }"
@@ -83,25 +48,10 @@ void TfrmPadraoCadastro::doMontarTela() {
     principal->setContentsMargins(1, 1, 1, 1);
     principal->setSpacing(0);
 
-    pnlTopo = new QWidget(this);
-    pnlTopo->setObjectName(QStringLiteral("pnlTopo"));
-    pnlTopo->setAttribute(Qt::WA_StyledBackground, true);
-    pnlTopo->setFixedHeight(40);
-    TArrasteJanela::Instalar(pnlTopo);
-    auto* topo = new QHBoxLayout(pnlTopo);
-    topo->setContentsMargins(14, 0, 8, 0);
-    lblTitulo = new QLabel(QStringLiteral("TÍTULO"), pnlTopo);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    // Presses on the title reach the strip, which moves the window.
-    lblTitulo->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    imgFechar = new QToolButton(pnlTopo);
-    imgFechar->setObjectName(QStringLiteral("imgFechar"));
-    imgFechar->setText(QStringLiteral("X"));
-    imgFechar->setToolTip(QStringLiteral("Fechar"));
-    imgFechar->setCursor(Qt::PointingHandCursor);
-    topo->addWidget(lblTitulo);
-    topo->addStretch();
-    topo->addWidget(imgFechar);
+    auto* faixa = new TFaixaTitulo(QStringLiteral("TÍTULO"), this);
+    pnlTopo = faixa;
+    lblTitulo = faixa->Titulo();
+    imgFechar = faixa->Fechar();
     principal->addWidget(pnlTopo);
 
     fConteudo = new QWidget(this);
@@ -131,44 +81,58 @@ void TfrmPadraoCadastro::DefinirTitulo(const QString& aTitulo) {
     lblTitulo->setText(aTitulo);
 }
 
-void TfrmPadraoCadastro::DefinirGravacao(const TGravacao& aGravacao) {
-    fGravacao = aGravacao;
-}
-
-void TfrmPadraoCadastro::DefinirExecutor(TExecutor aExecutor) {
-    fExecutor = std::move(aExecutor);
-}
-
-QLabel* TfrmPadraoCadastro::doRotulo(const QString& aTexto, QWidget* aCampo) {
-    auto* rotulo = new QLabel(aTexto, fConteudo);
+void TfrmPadraoCadastro::doPosicionar(const QString& aRotulo, QWidget* aCampo, QWidget* aControle, int aLinha,
+                                      int aColuna, int aColunas, QGridLayout* aGrade) {
+    QGridLayout* grade = aGrade != nullptr ? aGrade : fGrade;
+    auto* rotulo = new QLabel(aRotulo);
     rotulo->setBuddy(aCampo);
-    return rotulo;
+    grade->addWidget(rotulo, aLinha * 2, aColuna, 1, aColunas);
+    grade->addWidget(aControle, aLinha * 2 + 1, aColuna, 1, aColunas);
 }
 
-QLineEdit* TfrmPadraoCadastro::doAdicionarTexto(const QString& aRotulo, const QString& aNome,
-                                                const QString& aCampo, int aLinha, int aColuna, int aColunas,
-                                                bool aMaiusculas) {
+QLineEdit* TfrmPadraoCadastro::doNovoEditor(const QString& aNome, const QString& aCampo, TCaixaTexto aCaixa) {
     auto* editor = new QLineEdit(fConteudo);
     editor->setObjectName(aNome);
-    fGrade->addWidget(doRotulo(aRotulo, editor), aLinha * 2, aColuna, 1, aColunas);
-    fGrade->addWidget(editor, aLinha * 2 + 1, aColuna, 1, aColunas);
     TVinculoRegistro::TOpcoes opcoes;
-    opcoes.Maiusculas = aMaiusculas;
+    opcoes.Caixa = aCaixa;
     fVinculo->doVincular(editor, aCampo, opcoes);
     return editor;
 }
 
+QLineEdit* TfrmPadraoCadastro::doAdicionarTexto(const QString& aRotulo, const QString& aNome,
+                                                const QString& aCampo, int aLinha, int aColuna, int aColunas,
+                                                TCaixaTexto aCaixa) {
+    QLineEdit* editor = doNovoEditor(aNome, aCampo, aCaixa);
+    doPosicionar(aRotulo, editor, editor, aLinha, aColuna, aColunas);
+    return editor;
+}
+
+QToolButton* TfrmPadraoCadastro::doAdicionarTextoComBotao(const QString& aRotulo, QLineEdit* aEditor,
+                                                          const QString& aNomeBotao, int aLinha, int aColuna,
+                                                          int aColunas, QGridLayout* aGrade) {
+    auto* conjunto = new QWidget(fConteudo);
+    auto* linha = new QHBoxLayout(conjunto);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(2);
+    auto* botao = new QToolButton(conjunto);
+    botao->setObjectName(aNomeBotao);
+    botao->setText(QStringLiteral("..."));
+    linha->addWidget(aEditor, 1);
+    linha->addWidget(botao);
+    doPosicionar(aRotulo, aEditor, conjunto, aLinha, aColuna, aColunas, aGrade);
+    return botao;
+}
+
 QPlainTextEdit* TfrmPadraoCadastro::doAdicionarMemo(const QString& aRotulo, const QString& aNome,
                                                     const QString& aCampo, int aLinha, int aColuna,
-                                                    int aColunas, bool aMaiusculas) {
+                                                    int aColunas, TCaixaTexto aCaixa) {
     auto* editor = new QPlainTextEdit(fConteudo);
     editor->setObjectName(aNome);
     editor->setMinimumHeight(120);
     editor->setTabChangesFocus(true);
-    fGrade->addWidget(doRotulo(aRotulo, editor), aLinha * 2, aColuna, 1, aColunas);
-    fGrade->addWidget(editor, aLinha * 2 + 1, aColuna, 1, aColunas);
+    doPosicionar(aRotulo, editor, editor, aLinha, aColuna, aColunas);
     TVinculoRegistro::TOpcoes opcoes;
-    opcoes.Maiusculas = aMaiusculas;
+    opcoes.Caixa = aCaixa;
     fVinculo->doVincular(editor, aCampo, opcoes);
     return editor;
 }
@@ -221,10 +185,17 @@ void TfrmPadraoCadastro::doValidar() {
 }
 
 void TfrmPadraoCadastro::sSpeedButton1Click() {
+    bool gravou = false;
     try {
-        doGravar();
+        gravou = doGravar();
     } catch (const std::exception& e) {
         fDialogos->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(e));
+        return;
+    }
+    // The row is in the database: whatever follows must not make the
+    // operator save it again.
+    if (gravou) {
+        doRegistroGravado();
     }
 }
 
@@ -232,60 +203,17 @@ void TfrmPadraoCadastro::imgFecharClick() {
     reject();
 }
 
-void TfrmPadraoCadastro::doGravar() {
+bool TfrmPadraoCadastro::doGravar() {
     fInstrucoes = 0;
     doValidar();
     doValoresCalculados();
-
-    QString sql;
-    TListaParametros parametros;
-    if (fRegistro.Estado() == TEstadoRecordSet::Insercao) {
-        TRecordSet linha;
-        doCopiarLinhaNova(fRegistro, linha);
-        TCampo& chave = linha.FieldByName(fGravacao.CampoChave);
-        switch (fGravacao.ChaveNova) {
-        case TChaveNova::Banco:
-            chave.DefinirMarca(TMarcaEscrita::Nenhuma);
-            break;
-        case TChaveNova::Digitada:
-            chave.DefinirMarca(TMarcaEscrita::Armazenado);
-            break;
-        case TChaveNova::MaiorMaisUm:
-            chave.DefinirMarca(TMarcaEscrita::Armazenado);
-            chave.DefinirValor(
-                TServiceGeral::doMaiorValorCampoInteiro(fGravacao.Tabela, fGravacao.CampoChave) + 1);
-            break;
-        }
-        sql = THelperDataSet::doMontaSQLInsert(fGravacao.Tabela, linha);
-        THelperDataSet::doMontaParametrosInsert(parametros, linha);
-    } else if (!fRegistro.IsEmpty()) {
-        for (const QString& campo : fGravacao.SempreGravar) {
-            fRegistro.FieldByName(campo).DefinirTag(0);
-        }
-        sql = THelperDataSet::doMontaSQLUpdate(fGravacao.Tabela, fRegistro);
-        // Columns always written go with a real change only: a save with
-        // nothing changed runs no statement.
-        if (!sql.isEmpty() && !fGravacao.SempreGravar.isEmpty()) {
-            for (const QString& campo : fGravacao.SempreGravar) {
-                fRegistro.FieldByName(campo).DefinirTag(1);
-            }
-            sql = THelperDataSet::doMontaSQLUpdate(fGravacao.Tabela, fRegistro);
-        }
-        THelperDataSet::doMontaParametrosUpdate(parametros, fRegistro);
+    if (!fGravacao) {
+        throw EKardoException(QStringLiteral("Cadastro %1 sem gravação definida.").arg(objectName()));
     }
-    if (!sql.isEmpty()) {
-        doExecutar(sql, parametros);
-        ++fInstrucoes;
-    }
+    const bool gravou = fGravacao->doGravar(fRegistro);
+    fInstrucoes = gravou ? 1 : 0;
     accept();
-}
-
-void TfrmPadraoCadastro::doExecutar(const QString& aSql, const TListaParametros& aParametros) {
-    if (fExecutor) {
-        fExecutor(aSql, aParametros);
-        return;
-    }
-    TFactoryDataset::New()->Connection(TdmDados::Atual().fConexao).Sql(aSql).SetParams(aParametros).ExecSQL();
+    return gravou;
 }
 
 void TfrmPadraoCadastro::doMarcarEditorChave(QLineEdit* aEditor) {

@@ -1,6 +1,7 @@
 #include "ui/FormularioPadraoConsulta.h"
 
 #include "core/Erro.h"
+#include "ui/FaixaTitulo.h"
 #include "ui/FormularioPadraoCadastro.h"
 #include "ui/VinculoRegistro.h"
 
@@ -32,8 +33,6 @@ void TfrmPadraoConsulta::doMontarTela() {
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral(
         "TfrmPadraoConsulta { background-color: #f4f6f8; }"
-        " QWidget#pnlTitulo { background-color: #2b4a6f; }"
-        " QLabel#lblTitulo { color: white; font-weight: bold; font-size: 12pt; }"
         " QWidget#pnlTitulo QPushButton { color: white; font-weight: bold; border: 1px solid white;"
         " padding: 4px 14px; min-height: 24px; background-color: transparent; }"
         " QWidget#pnlTitulo QPushButton:hover { background-color: #3d6594; }"
@@ -44,22 +43,23 @@ void TfrmPadraoConsulta::doMontarTela() {
     principal->setContentsMargins(0, 0, 0, 0);
     principal->setSpacing(8);
 
-    auto* pnlTitulo = new QWidget(this);
-    pnlTitulo->setObjectName(QStringLiteral("pnlTitulo"));
-    pnlTitulo->setAttribute(Qt::WA_StyledBackground, true);
-    pnlTitulo->setFixedHeight(48);
-    fTopo = new QHBoxLayout(pnlTitulo);
-    fTopo->setContentsMargins(14, 0, 10, 0);
-    lblTitulo = new QLabel(QStringLiteral("CADASTRO DE ..."), pnlTitulo);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    // The program's title strip, embedded in a page: no close picture (FECHAR
+    // is a button of the strip) and nothing to drag.
+    TFaixaTitulo::TOpcoes faixa;
+    faixa.Nome = QStringLiteral("pnlTitulo");
+    faixa.NomeFechar.clear();
+    faixa.Altura = 48;
+    faixa.TamanhoTitulo = 12;
+    faixa.Arrastar = false;
+    auto* pnlTitulo = new TFaixaTitulo(QStringLiteral("CADASTRO DE ..."), faixa, this);
+    fTopo = pnlTitulo->Linha();
+    lblTitulo = pnlTitulo->Titulo();
     btnFechar = new QPushButton(QStringLiteral("FECHAR"), pnlTitulo);
     btnFechar->setObjectName(QStringLiteral("btnFechar"));
     btnIncluir = new QPushButton(QStringLiteral("INCLUIR"), pnlTitulo);
     btnIncluir->setObjectName(QStringLiteral("btnIncluir"));
     btnAtualizar = new QPushButton(QStringLiteral("ATUALIZAR"), pnlTitulo);
     btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
-    fTopo->addWidget(lblTitulo);
-    fTopo->addStretch();
     for (QPushButton* botao : {btnAtualizar, btnIncluir, btnFechar}) {
         botao->setCursor(Qt::PointingHandCursor);
         fTopo->addWidget(botao);
@@ -71,7 +71,7 @@ void TfrmPadraoConsulta::doMontarTela() {
     pesquisa->setSpacing(2);
     edtPesquisa = new QLineEdit(this);
     edtPesquisa->setObjectName(QStringLiteral("edtPesquisa"));
-    edtPesquisa->setValidator(new TValidadorMaiusculas(edtPesquisa));
+    edtPesquisa->setValidator(new TValidadorCaixa(TCaixaTexto::Maiusculas, edtPesquisa));
     auto* lblPesquisar = new QLabel(QStringLiteral("PESQUISAR"), this);
     lblPesquisar->setObjectName(QStringLiteral("lblPesquisar"));
     lblPesquisar->setBuddy(edtPesquisa);
@@ -258,7 +258,8 @@ void TfrmPadraoConsulta::doExcluir(int aLinha) {
         return;
     }
     if (fDep.dialogos->doExibeConfirmationDanger(QStringLiteral("CONFIRMAÇÃO"),
-                                                 QStringLiteral("Deseja Excluir esse Registro ?")) != 6) {
+                                                 QStringLiteral("Deseja Excluir esse Registro ?")) !=
+        TRespostaDialogo::Sim) {
         return;
     }
     doExcluirRegistro(cdsRegistro);

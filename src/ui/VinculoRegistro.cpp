@@ -15,8 +15,20 @@
 
 #include <exception>
 
-QValidator::State TValidadorMaiusculas::validate(QString& aTexto, int& /*aPosicao*/) const {
-    aTexto = aTexto.toUpper();
+QString doAplicarCaixa(TCaixaTexto aCaixa, const QString& aTexto) {
+    switch (aCaixa) {
+    case TCaixaTexto::Maiusculas:
+        return aTexto.toUpper();
+    case TCaixaTexto::Minusculas:
+        return aTexto.toLower();
+    case TCaixaTexto::Livre:
+        break;
+    }
+    return aTexto;
+}
+
+QValidator::State TValidadorCaixa::validate(QString& aTexto, int& /*aPosicao*/) const {
+    aTexto = doAplicarCaixa(fCaixa, aTexto);
     return Acceptable;
 }
 
@@ -37,9 +49,9 @@ void TVinculoRegistro::doVincular(QWidget* aEditor, const QString& aCampo, const
                                   .arg(aEditor->objectName(), aCampo));
     }
     TLigacao ligacao{aEditor, {}, {}, aCampo, aOpcoes};
-    if (aOpcoes.Maiusculas) {
+    if (aOpcoes.Caixa != TCaixaTexto::Livre) {
         if (auto* linha = qobject_cast<QLineEdit*>(aEditor)) {
-            linha->setValidator(new TValidadorMaiusculas(linha));
+            linha->setValidator(new TValidadorCaixa(aOpcoes.Caixa, linha));
         }
     }
     fLigacoes.push_back(ligacao);
@@ -64,7 +76,7 @@ void TVinculoRegistro::doVincularOpcoes(const std::vector<QAbstractButton*>& aBo
 
 void TVinculoRegistro::doConectar(const TLigacao& aLigacao) {
     const QString campo = aLigacao.Campo;
-    const bool maiusculas = aLigacao.Opcoes.Maiusculas;
+    const TCaixaTexto caixa = aLigacao.Opcoes.Caixa;
     if (!aLigacao.Botoes.empty()) {
         for (size_t i = 0; i < aLigacao.Botoes.size(); ++i) {
             const QString valor = aLigacao.Valores.at(static_cast<qsizetype>(i));
@@ -82,13 +94,14 @@ void TVinculoRegistro::doConectar(const TLigacao& aLigacao) {
             doGravar(campo, aTexto.isEmpty() ? QVariant() : QVariant(aTexto));
         });
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
-        connect(memo, &QPlainTextEdit::textChanged, this, [this, campo, memo, maiusculas] {
-            QString texto = memo->toPlainText();
-            if (maiusculas && texto != texto.toUpper()) {
-                // Rewrites the text in upper case where the cursor was; the
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, campo, memo, caixa] {
+            const QString texto = memo->toPlainText();
+            const QString naCaixa = doAplicarCaixa(caixa, texto);
+            if (naCaixa != texto) {
+                // Rewrites the text in its case where the cursor was; the
                 // rewrite signals again and writes the field then.
                 const int posicao = memo->textCursor().position();
-                memo->setPlainText(texto.toUpper());
+                memo->setPlainText(naCaixa);
                 QTextCursor cursor = memo->textCursor();
                 cursor.setPosition(qMin(posicao, static_cast<int>(memo->toPlainText().size())));
                 memo->setTextCursor(cursor);

@@ -14,12 +14,23 @@ class QAbstractButton;
 class QButtonGroup;
 class QWidget;
 
-// Turns every typed letter into upper case as it is typed (search boxes and
-// upper-case register fields).
-class TValidadorMaiusculas final : public QValidator {
+// Letter case of a text editor: every typed letter turned into upper or
+// lower case as it is typed, or kept as typed.
+enum class TCaixaTexto { Livre, Maiusculas, Minusculas };
+
+// The text in that case.
+QString doAplicarCaixa(TCaixaTexto aCaixa, const QString& aTexto);
+
+// Turns every typed letter of a line edit into the case given (search boxes,
+// upper-case register fields, lower-case e-mail addresses).
+class TValidadorCaixa final : public QValidator {
 public:
-    using QValidator::QValidator;
+    explicit TValidadorCaixa(TCaixaTexto aCaixa, QObject* aParent = nullptr)
+        : QValidator(aParent), fCaixa(aCaixa) {}
     State validate(QString& aTexto, int& aPosicao) const override;
+
+private:
+    TCaixaTexto fCaixa;
 };
 
 // Links the editors of a register screen to fields of the current row of a
@@ -36,7 +47,8 @@ class TVinculoRegistro final : public QObject {
     Q_OBJECT
 public:
     struct TOpcoes {
-        bool Maiusculas = false;
+        // Line edits and memos: the case typed letters get.
+        TCaixaTexto Caixa = TCaixaTexto::Livre;
         // QCheckBox: values written for checked/unchecked.
         QVariant ValorMarcado = 1;
         QVariant ValorDesmarcado = 0;

@@ -1,16 +1,15 @@
 #include "registers/CodigosFiscais.h"
-#include "registers/apoio/ApoioTelasRegistros.h"
 #include "data/DataModuleDados.h"
-#include "support/DialogosFake.h"
+#include "data/ServiceGeral.h"
+#include "registers/CadastrosBasicos.h"
+#include "registers/apoio/ApoioTelasRegistros.h"
 #include "registers/telas/FormularioCfopConsulta.h"
 #include "registers/telas/FormularioMensagemRodapeConsulta.h"
 #include "registers/telas/FormularioNaturezaOperacaoConsulta.h"
-#include "ui/FormularioPadraoCadastro.h"
 #include "registers/telas/FormularioUnidadeMedidaConsulta.h"
+#include "support/DialogosFake.h"
 #include "support/MensagemErro.h"
-#include "registers/ServiceCfop.h"
-#include "data/ServiceGeral.h"
-#include "registers/ServiceUnidadeMedida.h"
+#include "ui/FormularioPadraoCadastro.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -27,10 +26,12 @@
 
 namespace {
 
-// A database of its own with every table and the delivered rows, made the
-// services' shared connection.
+// A database of its own with every table and the delivered rows, with a
+// session on it.
 class CodigosFiscais : public TTesteTelasBanco {
 protected:
+    void exec(const char* aSql) const { TServiceGeral(fSessao).doExecSQL(QString::fromUtf8(aSql)); }
+
     TDependenciasConsulta dependencias() {
         return {fDialogos, [this](const QString& aForm) { fRemovidos.append(aForm); }};
     }
@@ -46,29 +47,31 @@ protected:
 
 TEST_P(CodigosFiscais, ServicosBuscamPorParametroEListasSeguemORegime) {
     TRecordSet rs;
-    TServiceCfop::doConsultarCfop(QStringLiteral("5102"), rs);
+    const TServiceCadastro cfops(fSessao, TCadastrosBasicos::Cfop());
+    cfops.doConsultar(QStringLiteral("5102"), rs);
     ASSERT_EQ(rs.RecordCount(), 1);
     EXPECT_EQ(rs.FieldByName("CFOP").AsInteger(), 5102);
     // Quotes and wildcards of the text are data, never SQL.
-    TServiceCfop::doConsultarCfop(QStringLiteral("D'OESTE' OR 1=1 --"), rs);
+    cfops.doConsultar(QStringLiteral("D'OESTE' OR 1=1 --"), rs);
     EXPECT_EQ(rs.RecordCount(), 0);
-    TServiceCfop::doConsultarCfop(QString(), rs);
+    cfops.doConsultar(QString(), rs);
     EXPECT_EQ(rs.RecordCount(), 619);
 
     // Units: the abbreviation by its first 3 characters, or the description.
-    TServiceUnidadeMedida::doConsultar(QStringLiteral("KGX"), rs);
+    const TServiceCadastro unidades(fSessao, TCadastrosBasicos::UnidadeMedida());
+    unidades.doConsultar(QStringLiteral("KGX"), rs);
     EXPECT_EQ(rs.RecordCount(), 0);
-    TServiceUnidadeMedida::doConsultar(QStringLiteral("QUILO"), rs);
+    unidades.doConsultar(QStringLiteral("QUILO"), rs);
     ASSERT_GE(rs.RecordCount(), 1);
     EXPECT_EQ(rs.FieldByName("ID_UNIDADE").AsString(), "KG");
-    TServiceUnidadeMedida::doExcluir(QStringLiteral("KG"));
-    TServiceUnidadeMedida::doConsultar(QStringLiteral("QUILOGRAMA"), rs);
+    unidades.doExcluir(QStringLiteral("KG"));
+    unidades.doConsultar(QStringLiteral("QUILOGRAMA"), rs);
     EXPECT_EQ(rs.RecordCount(), 0);
 
     // CST/CSOSN: the "A" rows first, then those of the issuer's regime, by code.
-    TServiceGeral::doExecSQL("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ, CRT) VALUES ('EMPRESA', '1', 1)");
-    fDados->fIdEmpresaEmissora =
-        static_cast<int>(TServiceGeral::doMaiorValorCampoInteiro("TB_EMPRESA", "ID_EMPRESA"));
+    exec("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ, CRT) VALUES ('EMPRESA', '1', 1)");
+    fDados->DefinirIdEmpresaEmissora(
+        static_cast<int>(TServiceGeral(fSessao).doMaiorValorCampoInteiro("TB_EMPRESA", "ID_EMPRESA")));
     const auto codigos = [this] {
         QStringList r;
         TRecordSet& cst = fDados->cdsCstCsosn;
@@ -77,7 +80,7 @@ TEST_P(CodigosFiscais, ServicosBuscamPorParametroEListasSeguemORegime) {
         }
         return r;
     };
-    TCodigosFiscais::doCarregaCodigosFiscais(*fDados);
+    TCodigosFiscais(*fDados).doCarregaCodigosFiscais();
     EXPECT_EQ(codigos().join(' '), "02 15 53 61 101 102 103 201 202 203 300 400 500 900");
     fDados->cdsCstCsosn.First();
     EXPECT_EQ(fDados->cdsCstCsosn.FieldByName("ROTULO").AsString(),
@@ -86,22 +89,22 @@ TEST_P(CodigosFiscais, ServicosBuscamPorParametroEListasSeguemORegime) {
     EXPECT_EQ(fDados->cdsOrigem.RecordCount(), 9);
     EXPECT_EQ(fDados->cdsCfop.RecordCount(), 619);
     EXPECT_GT(fDados->cdsPis.RecordCount(), 0);
-    TServiceGeral::doExecSQL("UPDATE TB_EMPRESA SET CRT = 3");
-    TCodigosFiscais::doCarregaCodigosFiscais(*fDados);
+    exec("UPDATE TB_EMPRESA SET CRT = 3");
+    TCodigosFiscais(*fDados).doCarregaCodigosFiscais();
     EXPECT_EQ(codigos().join(' '), "02 15 53 61 00 10 20 30 40 41 50 51 60 70 90");
 
-    TCodigosFiscais::doFiltraCidade(*fDados, QStringLiteral("ro"));
+    TCodigosFiscais(*fDados).doFiltraCidade(QStringLiteral("ro"));
     EXPECT_EQ(fDados->cdsCidade.RecordCount(), 52);
     EXPECT_EQ(fDados->cdsCidade.FieldByName("DESCRICAO").AsString(), "Alta Floresta D'Oeste - RO");
-    TCodigosFiscais::doFiltraCidade(*fDados, QString());
+    TCodigosFiscais(*fDados).doFiltraCidade(QString());
     EXPECT_EQ(fDados->cdsCidade.RecordCount(), 5571);
 }
 
 TEST_P(CodigosFiscais, PesquisaACadaTeclaEmMaiusculas) {
-    TServiceGeral::doExecSQL("DELETE FROM TB_NATOPERACAO");
-    TServiceGeral::doExecSQL("INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (1, 'VENDA AB')");
-    TServiceGeral::doExecSQL("INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (2, 'COMPRA')");
-    TfrmNaturezaOperacaoConsulta tela(dependencias());
+    exec("DELETE FROM TB_NATOPERACAO");
+    exec("INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (1, 'VENDA AB')");
+    exec("INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (2, 'COMPRA')");
+    TfrmNaturezaOperacaoConsulta tela(dependencias(), fSessao);
     tela.resize(900, 500);
     tela.show();
     EXPECT_EQ(coluna(tela, "DESCRICAO"), QStringList({"COMPRA", "VENDA AB"}));
@@ -117,7 +120,7 @@ TEST_P(CodigosFiscais, PesquisaACadaTeclaEmMaiusculas) {
     EXPECT_EQ(coluna(tela, "ID_NATOPERACAO"), QStringList({"Não existem registros"}));
 
     // ATUALIZAR reads the database again; FECHAR asks the main window by name.
-    TServiceGeral::doExecSQL("INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (3, 'ABX')");
+    exec("INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (3, 'ABX')");
     clicar(tela, "btnAtualizar");
     EXPECT_EQ(coluna(tela, "DESCRICAO"), QStringList({"ABX"}));
     clicar(tela, "btnFechar");
@@ -126,8 +129,8 @@ TEST_P(CodigosFiscais, PesquisaACadaTeclaEmMaiusculas) {
 }
 
 TEST_P(CodigosFiscais, PrimeiraNaturezaGanhaChave1EFecharSemGravarNaoMudaALista) {
-    TServiceGeral::doExecSQL("DELETE FROM TB_NATOPERACAO");
-    TfrmNaturezaOperacaoConsulta tela(dependencias());
+    exec("DELETE FROM TB_NATOPERACAO");
+    TfrmNaturezaOperacaoConsulta tela(dependencias(), fSessao);
     tela.show();
     ASSERT_TRUE(tela.Modelo().IsVazio());
 
@@ -163,19 +166,19 @@ TEST_P(CodigosFiscais, PrimeiraNaturezaGanhaChave1EFecharSemGravarNaoMudaALista)
 }
 
 TEST_P(CodigosFiscais, ExcluirPerguntaUmaVezERemoveALinhaSemRecarregar) {
-    TfrmUnidadeMedidaConsulta tela(dependencias());
+    TfrmUnidadeMedidaConsulta tela(dependencias(), fSessao);
     tela.resize(900, 500);
     tela.show();
     const int antes = tela.cdsRegistro.RecordCount();
     ASSERT_GT(antes, 2);
     const QString sigla = coluna(tela, "ID_UNIDADE").at(1);
     // A row written behind the screen's back shows only after a reload.
-    TServiceGeral::doExecSQL("INSERT INTO TB_UNIDADE (ID_UNIDADE, UNIDADE) VALUES ('AAA', 'AAA')");
+    exec("INSERT INTO TB_UNIDADE (ID_UNIDADE, UNIDADE) VALUES ('AAA', 'AAA')");
 
-    fDialogos->Responder(7);
+    fDialogos->Responder(TRespostaDialogo::Nao);
     clicarLinha(tela, TfrmPadraoConsulta::BotaoExcluir, 1);
     EXPECT_EQ(tela.cdsRegistro.RecordCount(), antes);
-    fDialogos->Responder(6);
+    fDialogos->Responder(TRespostaDialogo::Sim);
     clicarLinha(tela, TfrmPadraoConsulta::BotaoExcluir, 1);
     ASSERT_EQ(fDialogos->Chamadas().size(), 2);
     EXPECT_EQ(fDialogos->Chamadas()[1].Tipo, tmQuestionDanger);
@@ -193,7 +196,7 @@ TEST_P(CodigosFiscais, ValidacoesDeCfopEUnidade) {
         QString cfop;
         QString mensagem;
     };
-    TfrmCfopConsulta cfops(dependencias());
+    TfrmCfopConsulta cfops(dependencias(), fSessao);
     cfops.show();
     for (const TCaso& caso : {TCaso{"", "Informe o CFOP !"}, TCaso{"510", "CFOP deve possuir 4 dígitos !"},
                               TCaso{"51021", "CFOP deve possuir 4 dígitos !"}}) {
@@ -208,17 +211,31 @@ TEST_P(CodigosFiscais, ValidacoesDeCfopEUnidade) {
         clicar(cfops, "btnIncluir");
     }
     EXPECT_EQ(doContar("SELECT CFOP FROM TB_CFOP"), 619);
-    // Four digits with the new-row defaults (saída, dentro do estado).
-    noCadastro([](TfrmPadraoCadastro& aCadastro) {
-        QTest::keyClicks(aCadastro.findChild<QLineEdit*>("edtCfop"), "5999");
+    // A code already registered is refused by name; the row stays new, so
+    // another code goes in on the next GRAVAR, with the new-row defaults
+    // (saída, dentro do estado).
+    fDialogos->Limpar();
+    int resultado = -1;
+    noCadastro([this, &resultado](TfrmPadraoCadastro& aCadastro) {
+        auto* edtCfop = aCadastro.findChild<QLineEdit*>("edtCfop");
+        QTest::keyClicks(edtCfop, "5102");
         QTest::keyClicks(aCadastro.findChild<QLineEdit*>("edtDescricao"), "teste");
         QTest::mouseClick(aCadastro.findChild<QPushButton*>("btnGravar"), Qt::LeftButton);
+        ASSERT_EQ(fDialogos->Chamadas().size(), 1);
+        EXPECT_EQ(fDialogos->Chamadas()[0].Mensagem, "Já existe um registro com CFOP \"5102\" !");
+        EXPECT_TRUE(aCadastro.isVisible());
+        edtCfop->clear();
+        QTest::keyClicks(edtCfop, "5999");
+        QTest::mouseClick(aCadastro.findChild<QPushButton*>("btnGravar"), Qt::LeftButton);
+        resultado = aCadastro.result();
     });
     clicar(cfops, "btnIncluir");
+    EXPECT_EQ(resultado, QDialog::Accepted);
     EXPECT_EQ(doValor("SELECT DESCRICAO FROM TB_CFOP WHERE CFOP = 5999 AND TIPO = 'S' AND OPERACAO = 'D'"),
               "TESTE");
+    EXPECT_NE(doValor("SELECT DESCRICAO FROM TB_CFOP WHERE CFOP = 5102"), "TESTE");
 
-    TfrmUnidadeMedidaConsulta unidades(dependencias());
+    TfrmUnidadeMedidaConsulta unidades(dependencias(), fSessao);
     unidades.show();
     fDialogos->Limpar();
     for (const char* sigla : {"abcdefg", "abcdef"}) {
@@ -236,9 +253,8 @@ TEST_P(CodigosFiscais, ValidacoesDeCfopEUnidade) {
 }
 
 TEST_P(CodigosFiscais, GravarSemAlteracaoNaoExecutaInstrucao) {
-    TServiceGeral::doExecSQL(
-        "INSERT INTO TB_MENSAGEM_ADICIONAL (ID_MENSAGEM, DESCRICAO, MENSAGEM_PADRAO) VALUES (1, 'OBS', 0)");
-    TfrmMensagemRodapeConsulta tela(dependencias());
+    exec("INSERT INTO TB_MENSAGEM_ADICIONAL (ID_MENSAGEM, DESCRICAO, MENSAGEM_PADRAO) VALUES (1, 'OBS', 0)");
+    TfrmMensagemRodapeConsulta tela(dependencias(), fSessao);
     tela.resize(900, 500);
     tela.show();
     ASSERT_EQ(coluna(tela, "DESCRICAO"), QStringList({"OBS"}));
@@ -275,7 +291,7 @@ TEST_P(CodigosFiscais, CapturasDeTela) {
     if (GetParam().TipoBanco != TipoBanco::Firebird || GetParam().Servidor()) {
         GTEST_SKIP() << "uma captura basta";
     }
-    TfrmCfopConsulta tela(dependencias());
+    TfrmCfopConsulta tela(dependencias(), fSessao);
     tela.resize(1100, 600);
     tela.show();
     QTest::keyClicks(tela.findChild<QLineEdit*>("edtPesquisa"), "venda");

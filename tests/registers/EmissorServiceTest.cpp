@@ -1,14 +1,14 @@
-#include "support/BancoEsquemaTeste.h"
+#include "core/HelperIni.h"
+#include "core/ProtecaoSegredo.h"
+#include "data/DataModuleDados.h"
+#include "data/ServiceGeral.h"
 #include "nfe/Certificado/DFeSSL.h"
 #include "registers/CertificadoEmissor.h"
-#include "data/DataModuleDados.h"
-#include "core/HelperIni.h"
-#include "support/MensagemErro.h"
-#include "core/ProtecaoSegredo.h"
 #include "registers/ServiceCrt.h"
 #include "registers/ServiceEmissor.h"
-#include "data/ServiceGeral.h"
 #include "registers/ValidacaoEmissor.h"
+#include "support/BancoEsquemaTeste.h"
+#include "support/MensagemErro.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -39,10 +39,13 @@ protected:
         TProtecaoSegredo::DefinirIdentidadeMaquina({});
     }
 
+    TServiceEmissor emissores() const { return TServiceEmissor(fSessao); }
+    TValidacaoEmissor validacao() const { return TValidacaoEmissor(fSessao); }
+
     // A new row of the consult list, with the defaults and a valid issuer.
-    static void novo(TRecordSet& aCds, const QString& aRazao, const QString& aCnpj, const QString& aRua) {
+    void novo(TRecordSet& aCds, const QString& aRazao, const QString& aCnpj, const QString& aRua) const {
         if (aCds.QuantidadeCampos() == 0) {
-            TServiceEmissor::doConsultar({}, aCds);
+            emissores().doConsultar({}, aCds);
         }
         aCds.Append();
         TValidacaoEmissor::doPreencherPadroes(aCds);
@@ -52,10 +55,10 @@ protected:
         aCds.FieldByName("CRT").DefinirValor(1);
         aCds.FieldByName("CIDADE").DefinirValor(QStringLiteral("3550308"));
     }
-    static void gravarNovo(const QString& aRazao, const QString& aCnpj, const QString& aRua) {
+    void gravarNovo(const QString& aRazao, const QString& aCnpj, const QString& aRua) const {
         TRecordSet cds;
         novo(cds, aRazao, aCnpj, aRua);
-        ASSERT_TRUE(TValidacaoEmissor::doGravar(cds, {}, true));
+        ASSERT_TRUE(validacao().doGravar(cds, {}, true));
     }
     static int idDe(const QString& aRazao) {
         return doValor(
@@ -63,8 +66,8 @@ protected:
             .toInt();
     }
     // The consult list positioned on that issuer, ready to edit.
-    static void localizar(TRecordSet& aCds, const QString& aRazao) {
-        TServiceEmissor::doConsultar(aRazao, aCds);
+    void localizar(TRecordSet& aCds, const QString& aRazao) const {
+        emissores().doConsultar(aRazao, aCds);
         ASSERT_EQ(aCds.RecordCount(), 1);
     }
 };
@@ -108,18 +111,17 @@ TEST_P(EmissorReal, ValidacoesDaGravacaoNaOrdem) {
         novo(cds, QStringLiteral("NOVO %1").arg(caso.Nome), QStringLiteral("11222333000181"),
              QStringLiteral("RUA A"));
         caso.Alterar(cds);
-        const int antes = TServiceEmissor::ToCountEmissores({});
-        const QString erro = mensagemDe([&] { TValidacaoEmissor::doGravar(cds, {}, true); });
+        const int antes = emissores().ToCountEmissores({});
+        const QString erro = mensagemDe([&] { validacao().doGravar(cds, {}, true); });
         if (caso.Mensagem) {
             EXPECT_EQ(erro.toStdString(), caso.Mensagem);
-            EXPECT_EQ(TServiceEmissor::ToCountEmissores({}), antes);
+            EXPECT_EQ(emissores().ToCountEmissores({}), antes);
             // The same message again, still nothing written.
-            EXPECT_EQ(mensagemDe([&] { TValidacaoEmissor::doGravar(cds, {}, true); }).toStdString(),
-                      caso.Mensagem);
-            EXPECT_EQ(TServiceEmissor::ToCountEmissores({}), antes);
+            EXPECT_EQ(mensagemDe([&] { validacao().doGravar(cds, {}, true); }).toStdString(), caso.Mensagem);
+            EXPECT_EQ(emissores().ToCountEmissores({}), antes);
         } else {
             EXPECT_EQ(erro, "<nenhum erro>");
-            EXPECT_EQ(TServiceEmissor::ToCountEmissores({}), antes + 1);
+            EXPECT_EQ(emissores().ToCountEmissores({}), antes + 1);
         }
     }
 }
@@ -133,27 +135,27 @@ TEST_P(EmissorReal, CnpjERuaDuplicadosSoEntreAtivos) {
     {
         TRecordSet cds;
         novo(cds, QStringLiteral("SEGUNDO"), QStringLiteral("12345678000195"), QStringLiteral("RUA A"));
-        EXPECT_EQ(mensagemDe([&] { TValidacaoEmissor::doGravar(cds, {}, true); }), duplicado);
+        EXPECT_EQ(mensagemDe([&] { validacao().doGravar(cds, {}, true); }), duplicado);
         // Another street: accepted.
         cds.FieldByName("ENDERECO").DefinirValor(QStringLiteral("RUA B"));
-        EXPECT_TRUE(TValidacaoEmissor::doGravar(cds, {}, true));
+        EXPECT_TRUE(validacao().doGravar(cds, {}, true));
     }
     // An issuer does not collide with itself when edited.
     TRecordSet cds;
     localizar(cds, QStringLiteral("PRIMEIRO"));
     cds.Edit();
     cds.FieldByName("NOME_FANTASIA").DefinirValor(QStringLiteral("FANTASIA"));
-    EXPECT_TRUE(TValidacaoEmissor::doGravar(cds, {}, false));
+    EXPECT_TRUE(validacao().doGravar(cds, {}, false));
     EXPECT_EQ(doValor("SELECT NOME_FANTASIA FROM TB_EMPRESA WHERE RAZAO_SOCIAL = 'PRIMEIRO'"), "FANTASIA");
 
     // An inactive issuer does not block.
-    TServiceEmissor::doInativarEmissor(idDe(QStringLiteral("PRIMEIRO")));
-    EXPECT_TRUE(TServiceEmissor::CnpjNesseEnderecoJaExiste(QStringLiteral("12345678000195"), "INATIVO", 0,
-                                                           QStringLiteral("RUA A")));
-    EXPECT_FALSE(TServiceEmissor::CnpjNesseEnderecoJaExiste(QStringLiteral("12345678000195"), "ATIVO", 0,
-                                                            QStringLiteral("RUA A")));
+    emissores().doInativarEmissor(idDe(QStringLiteral("PRIMEIRO")));
+    EXPECT_TRUE(emissores().CnpjNesseEnderecoJaExiste(QStringLiteral("12345678000195"), "INATIVO", 0,
+                                                      QStringLiteral("RUA A")));
+    EXPECT_FALSE(emissores().CnpjNesseEnderecoJaExiste(QStringLiteral("12345678000195"), "ATIVO", 0,
+                                                       QStringLiteral("RUA A")));
     gravarNovo(QStringLiteral("TERCEIRO"), QStringLiteral("12345678000195"), QStringLiteral("RUA A"));
-    EXPECT_EQ(TServiceEmissor::ToCountEmissores(QStringLiteral("ATIVO")), 2);
+    EXPECT_EQ(emissores().ToCountEmissores(QStringLiteral("ATIVO")), 2);
 }
 
 TEST_P(EmissorReal, InativarDuasVezesEExcluir) {
@@ -166,18 +168,18 @@ TEST_P(EmissorReal, InativarDuasVezesEExcluir) {
     localizar(cds, QStringLiteral("EMPRESA"));
     EXPECT_EQ(cds.FieldByName("STATUS").AsString(), "ATIVO"); // the column's default
     TValidacaoEmissor::doVerificarInativacao(cds);
-    TServiceEmissor::doInativarEmissor(static_cast<int>(cds.FieldByName("ID_EMPRESA").AsInteger()));
+    emissores().doInativarEmissor(static_cast<int>(cds.FieldByName("ID_EMPRESA").AsInteger()));
 
     localizar(cds, QStringLiteral("EMPRESA"));
     EXPECT_EQ(cds.FieldByName("STATUS").AsString(), "INATIVO");
     EXPECT_EQ(mensagemDe([&] { TValidacaoEmissor::doVerificarInativacao(cds); }),
               "Esse emissor já esta inativado !");
-    EXPECT_EQ(TValidacaoEmissor::doTextoTotais(TServiceEmissor::ToCountEmissores("ATIVO"),
-                                               TServiceEmissor::ToCountEmissores("INATIVO")),
+    EXPECT_EQ(TValidacaoEmissor::doTextoTotais(emissores().ToCountEmissores("ATIVO"),
+                                               emissores().ToCountEmissores("INATIVO")),
               "ATIVOS: 1 | INATIVOS: 1");
 
-    TServiceEmissor::doExcluir(idDe(QStringLiteral("OUTRA")));
-    EXPECT_EQ(TServiceEmissor::ToCountEmissores({}), 1);
+    emissores().doExcluir(idDe(QStringLiteral("OUTRA")));
+    EXPECT_EQ(emissores().ToCountEmissores({}), 1);
 }
 
 TEST_P(EmissorReal, ConsultasDoServico) {
@@ -188,10 +190,10 @@ TEST_P(EmissorReal, ConsultasDoServico) {
     gravarNovo(QStringLiteral("ALFA INDUSTRIA"), QStringLiteral("12345678000195"), QStringLiteral("RUA A"));
     gravarNovo(QStringLiteral("GAMA 100% O'BRIEN"), QStringLiteral("99888777000166"),
                QStringLiteral("RUA A"));
-    TServiceEmissor::doInativarEmissor(idDe(QStringLiteral("BETA COMERCIO")));
+    emissores().doInativarEmissor(idDe(QStringLiteral("BETA COMERCIO")));
 
     TRecordSet cds;
-    TServiceEmissor::doConsultar({}, cds);
+    emissores().doConsultar({}, cds);
     ASSERT_EQ(cds.RecordCount(), 3);
     EXPECT_EQ(cds.FieldByName("RAZAO_SOCIAL").AsString(), "ALFA INDUSTRIA"); // ordered by name
     EXPECT_EQ(cds.FieldByName("ID_EMPRESA").Marca(), TMarcaEscrita::Chave);
@@ -209,29 +211,28 @@ TEST_P(EmissorReal, ConsultasDoServico) {
                                                {"11222333000181XYZ", 1},
                                                {"O'BRIEN", 1},
                                                {"NADA", 0}}) {
-        TServiceEmissor::doConsultar(b.Termo, cds);
+        emissores().doConsultar(b.Termo, cds);
         EXPECT_EQ(cds.RecordCount(), b.Linhas) << b.Termo.toStdString();
     }
 
-    TServiceEmissor::doCarregarEmissores(cds, {});
+    emissores().doCarregarEmissores(cds, {});
     EXPECT_EQ(cds.RecordCount(), 3);
     EXPECT_EQ(cds.FieldByName("LABEL").AsString(), "ALFA INDUSTRIA - 12345678000195");
-    TServiceEmissor::doCarregarEmissores(cds, QStringLiteral("ATIVO"));
+    emissores().doCarregarEmissores(cds, QStringLiteral("ATIVO"));
     EXPECT_EQ(cds.RecordCount(), 2);
-    TServiceEmissor::doCarregarEmissores(cds, QStringLiteral("INATIVO"));
+    emissores().doCarregarEmissores(cds, QStringLiteral("INATIVO"));
     ASSERT_EQ(cds.RecordCount(), 1);
     EXPECT_EQ(cds.FieldByName("RAZAO_SOCIAL").AsString(), "BETA COMERCIO");
 
-    TServiceEmissor::doCarregaEmissor(idDe(QStringLiteral("ALFA INDUSTRIA")), cds);
+    emissores().doCarregaEmissor(idDe(QStringLiteral("ALFA INDUSTRIA")), cds);
     EXPECT_EQ(cds.FieldByName("CNPJ").AsString(), "12345678000195");
-    EXPECT_EQ(mensagemDe([&] { TServiceEmissor::doCarregaEmissor(999999, cds); }),
-              "Emissor não encontrado !");
-    EXPECT_EQ(TServiceEmissor::ToCountEmissores({}), 3);
-    EXPECT_EQ(TServiceEmissor::ToCountEmissores(QStringLiteral("INATIVO")), 1);
+    EXPECT_EQ(mensagemDe([&] { emissores().doCarregaEmissor(999999, cds); }), "Emissor não encontrado !");
+    EXPECT_EQ(emissores().ToCountEmissores({}), 3);
+    EXPECT_EQ(emissores().ToCountEmissores(QStringLiteral("INATIVO")), 1);
 
-    TServiceGeral::doExecSQL("INSERT INTO TB_CRT (ID_CRT, DESCRICAO) VALUES (3, 'Regime Normal')");
-    TServiceGeral::doExecSQL("INSERT INTO TB_CRT (ID_CRT, DESCRICAO) VALUES (1, 'Simples Nacional')");
-    TServiceCrt::doCarregaCrt(cds);
+    TServiceGeral(fSessao).doExecSQL("INSERT INTO TB_CRT (ID_CRT, DESCRICAO) VALUES (3, 'Regime Normal')");
+    TServiceGeral(fSessao).doExecSQL("INSERT INTO TB_CRT (ID_CRT, DESCRICAO) VALUES (1, 'Simples Nacional')");
+    TServiceCrt(fSessao).doCarregaCrt(cds);
     ASSERT_EQ(cds.RecordCount(), 2);
     EXPECT_EQ(cds.FieldByName("ID_CRT").AsInteger(), 1);
     EXPECT_EQ(cds.FieldByName("DESCRICAO").AsString(), "Simples Nacional");
@@ -254,7 +255,7 @@ TEST_P(EmissorReal, PadroesDoNovoEmissorEValoresDaGravacao) {
     EXPECT_EQ(cds.FieldByName("WS_TIPO_AMBIENTE").AsString(), "P");
     EXPECT_EQ(cds.FieldByName("DANFE_ORIENTACAO").AsString(), "R");
     EXPECT_EQ(cds.FieldByName("TIPO_ENVIO").AsString(), "1");
-    EXPECT_TRUE(TValidacaoEmissor::doGravar(cds, {1, 6, 2}, true));
+    EXPECT_TRUE(validacao().doGravar(cds, {1, 6, 2}, true));
     EXPECT_EQ(doValor("SELECT SSLLIB FROM TB_EMPRESA").toInt(), 1);
     EXPECT_EQ(doValor("SELECT SSLTYPE FROM TB_EMPRESA").toInt(), 6);
     EXPECT_EQ(doValor("SELECT VERSAO_NFE FROM TB_EMPRESA").toInt(), 2);
@@ -291,7 +292,7 @@ TEST_P(EmissorReal, SenhasGravadasProtegidasENuncaNoLog) {
     novo(cds, QStringLiteral("SEGREDOS"), QStringLiteral("12345678000195"), QStringLiteral("RUA A"));
     cds.FieldByName("CERTIFICADO_SENHA").DefinirValor(QStringLiteral("senha-do-pfx"));
     cds.FieldByName("SMTP_SENHA").DefinirValor(QStringLiteral("senha-do-smtp"));
-    ASSERT_TRUE(TValidacaoEmissor::doGravar(cds, {}, true));
+    ASSERT_TRUE(validacao().doGravar(cds, {}, true));
 
     const QString certificado = doValor("SELECT CERTIFICADO_SENHA FROM TB_EMPRESA");
     EXPECT_TRUE(certificado.startsWith("KARDO-AES1:")) << certificado.toStdString();
@@ -302,20 +303,20 @@ TEST_P(EmissorReal, SenhasGravadasProtegidasENuncaNoLog) {
     EXPECT_EQ(cds.FieldByName("SMTP_SENHA").AsString(), "senha-do-smtp");
     // Nothing changed: no statement, the stored form untouched.
     cds.Edit();
-    EXPECT_FALSE(TValidacaoEmissor::doGravar(cds, {}, false));
+    EXPECT_FALSE(validacao().doGravar(cds, {}, false));
     EXPECT_EQ(doValor("SELECT CERTIFICADO_SENHA FROM TB_EMPRESA"), certificado);
 
     // A plain value of an older version is read as it is, and protected when changed.
-    TServiceGeral::doExecSQL("UPDATE TB_EMPRESA SET SMTP_SENHA = 'senha antiga'");
-    TServiceEmissor::doCarregaEmissor(idDe(QStringLiteral("SEGREDOS")), cds);
+    TServiceGeral(fSessao).doExecSQL("UPDATE TB_EMPRESA SET SMTP_SENHA = 'senha antiga'");
+    emissores().doCarregaEmissor(idDe(QStringLiteral("SEGREDOS")), cds);
     EXPECT_EQ(cds.FieldByName("SMTP_SENHA").AsString(), "senha antiga");
     TRecordSet cdsLista;
-    TServiceEmissor::doCarregarEmissores(cdsLista, {});
+    emissores().doCarregarEmissores(cdsLista, {});
     EXPECT_EQ(cdsLista.FieldByName("CERTIFICADO_SENHA").AsString(), "senha-do-pfx");
     localizar(cds, QStringLiteral("SEGREDOS"));
     cds.Edit();
     cds.FieldByName("SMTP_SENHA").DefinirValor(QStringLiteral("senha-nova"));
-    EXPECT_TRUE(TValidacaoEmissor::doGravar(cds, {}, false));
+    EXPECT_TRUE(validacao().doGravar(cds, {}, false));
     EXPECT_TRUE(doValor("SELECT SMTP_SENHA FROM TB_EMPRESA").startsWith("KARDO-AES1:"));
 
     // Both logs were written, without any secret in clear.
@@ -447,9 +448,9 @@ TEST_P(EmissorRealCertificado, A1CarregadoEGravado) {
     cds.FieldByName("CERTIFICADO_SENHA").DefinirValor(TPfxTeste::kSenha);
     TDFeSSL ssl;
     TCertificadoEmissor::doCarregarA1(cds, pfx.Bytes(), ssl);
-    EXPECT_TRUE(TValidacaoEmissor::doGravar(cds, {}, false));
+    EXPECT_TRUE(validacao().doGravar(cds, {}, false));
 
-    TServiceEmissor::doCarregaEmissor(idDe(QStringLiteral("COM CERTIFICADO")), cds);
+    emissores().doCarregaEmissor(idDe(QStringLiteral("COM CERTIFICADO")), cds);
     EXPECT_EQ(cds.FieldByName("CERTIFICADO").AsBytes(), pfx.Bytes());
     EXPECT_EQ(cds.FieldByName("CERTIFICADO_NUMERO").AsString(), pfx.NumeroSerie);
     EXPECT_LE(qAbs(TCertificadoEmissor::doDataValidade(cds).daysTo(QDate::currentDate().addDays(30))), 1);

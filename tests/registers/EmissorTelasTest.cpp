@@ -1,15 +1,15 @@
-#include "registers/apoio/ApoioTelasRegistros.h"
-#include "nfe/apoio/CertificadosTeste.h"
+#include "app/Inicializacao.h"
+#include "core/HelperIni.h"
+#include "core/ProtecaoSegredo.h"
 #include "data/DataModuleDados.h"
-#include "support/DialogosFake.h"
+#include "data/ServiceGeral.h"
+#include "nfe/apoio/CertificadosTeste.h"
+#include "registers/apoio/ApoioTelasRegistros.h"
 #include "registers/telas/FormularioCertificadoDigital.h"
 #include "registers/telas/FormularioEmissoresCadastro.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
+#include "support/DialogosFake.h"
 #include "ui/telas/FormularioPrincipal.h"
-#include "core/HelperIni.h"
-#include "app/Inicializacao.h"
-#include "core/ProtecaoSegredo.h"
-#include "data/ServiceGeral.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -85,20 +85,21 @@ protected:
     }
 
     std::unique_ptr<TfrmEmissoresConsulta> consulta(TDependenciasEmissores aDep) {
-        auto tela =
-            std::make_unique<TfrmEmissoresConsulta>(TDependenciasConsulta{fDialogos, {}}, std::move(aDep));
+        auto tela = std::make_unique<TfrmEmissoresConsulta>(TDependenciasConsulta{fDialogos, {}}, fSessao,
+                                                            std::move(aDep));
         tela->resize(1100, 500);
         tela->show();
         return tela;
     }
     std::unique_ptr<TfrmEmissoresConsulta> consulta() { return consulta(emissores()); }
 
-    static void inserir(const QString& aRazao, const QString& aCnpj, const QString& aRua,
-                        const QString& aStatus = QStringLiteral("ATIVO")) {
-        TServiceGeral::doExecSQL(QStringLiteral("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ, ENDERECO, CRT, "
-                                                "CIDADE, STATUS, EMAIL, IE) VALUES ('%1', '%2', '%3', 1, "
-                                                "'3550308', '%4', 'contato@empresa.com.br', 'ISENTO')")
-                                     .arg(aRazao, aCnpj, aRua, aStatus));
+    void inserir(const QString& aRazao, const QString& aCnpj, const QString& aRua,
+                 const QString& aStatus = QStringLiteral("ATIVO")) const {
+        TServiceGeral(fSessao).doExecSQL(
+            QStringLiteral("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ, ENDERECO, CRT, "
+                           "CIDADE, STATUS, EMAIL, IE) VALUES ('%1', '%2', '%3', 1, "
+                           "'3550308', '%4', 'contato@empresa.com.br', 'ISENTO')")
+                .arg(aRazao, aCnpj, aRua, aStatus));
     }
 
     static int contarEmissores() { return doContar(QStringLiteral("SELECT ID_EMPRESA FROM TB_EMPRESA")); }
@@ -153,12 +154,12 @@ TEST_P(EmissorTelas, InativarPerguntaEDaSegundaVezAvisa) {
     auto tela = consulta();
     ASSERT_EQ(tela->Totais()->text(), "ATIVOS: 1 | INATIVOS: 0");
 
-    fDialogos->Responder(7);
+    fDialogos->Responder(TRespostaDialogo::Nao);
     clicarLinha(*tela, TfrmEmissoresConsulta::BotaoInativar, 0);
     EXPECT_EQ(doValor("SELECT STATUS FROM TB_EMPRESA"), "ATIVO");
     EXPECT_EQ(fAlteracoes, 0);
 
-    fDialogos->Responder(6);
+    fDialogos->Responder(TRespostaDialogo::Sim);
     clicarLinha(*tela, TfrmEmissoresConsulta::BotaoInativar, 0);
     ASSERT_EQ(fDialogos->Chamadas().size(), 2);
     EXPECT_EQ(fDialogos->Chamadas()[1].Tipo, tmQuestionDanger);
@@ -351,7 +352,7 @@ TEST_P(EmissorTelas, CertificadoA1PeloSeletorEA3PelaLista) {
     QFile pfx(certificados.Principal.Pfx);
     ASSERT_TRUE(pfx.open(QIODevice::ReadOnly));
     TRecordSet salvo;
-    TServiceGeral::doOpenConsulta("SELECT CERTIFICADO" + onde, salvo);
+    TServiceGeral(fSessao).doOpenConsulta("SELECT CERTIFICADO" + onde, salvo);
     EXPECT_EQ(salvo.FieldByName("CERTIFICADO").AsBytes(), pfx.readAll());
 
     // A3: the token list, with the rows drawn by their expiry, chosen by a double click.
@@ -529,6 +530,7 @@ TEST_P(EmissorTelas, MenuEmissoresAbreAListaEAGravacaoAtualizaAJanelaPrincipal) 
     opcoes.dialogos = fDialogos;
     opcoes.verificarDataInternet = false;
     TInicializacao inicializacao(opcoes);
+    inicializacao.dmDados = fDados;
     inicializacao.doRegistrarTelas(principal);
     principal.show();
     auto* emissores = controle<QComboBox>(principal, "cmbEmpresaEmissora");

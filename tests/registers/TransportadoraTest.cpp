@@ -1,13 +1,12 @@
-#include "registers/apoio/ApoioTelasRegistros.h"
-#include "data/DataModuleDados.h"
-#include "data/DatasetFactory.h"
-#include "support/DialogosFake.h"
-#include "ui/telas/FormularioPrincipal.h"
-#include "registers/telas/FormularioTransportadoraCadastro.h"
-#include "registers/telas/FormularioTransportadoraConsulta.h"
 #include "app/Inicializacao.h"
+#include "data/DataModuleDados.h"
 #include "data/ServiceGeral.h"
 #include "registers/ServiceTransportadora.h"
+#include "registers/apoio/ApoioTelasRegistros.h"
+#include "registers/telas/FormularioTransportadoraCadastro.h"
+#include "registers/telas/FormularioTransportadoraConsulta.h"
+#include "support/DialogosFake.h"
+#include "ui/telas/FormularioPrincipal.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -47,18 +46,18 @@ void preencher(TfrmTransportadoraCadastro& aCadastro, const TDigitado& aDigitado
     digitar(aCadastro, "edtBairro", aDigitado.Bairro);
 }
 
-// A database of its own with every table and the delivered cities, made the
-// services' shared connection.
+// A database of its own with every table and the delivered cities, with a
+// session on it.
 class Transportadora : public TTesteTelasBanco {
 protected:
-    static void inserir(int aId, const QString& aRazao, const QString& aCnpj, const QString& aCidade = {}) {
-        iDatasetPtr insercao = TFactoryDataset::New();
-        insercao->Connection(TdmDados::Atual().fConexao)
-            .Sql(QStringLiteral(
-                     "INSERT INTO TB_TRANSPORTADORA (ID_TRANSPORTADORA, RAZAO_SOCIAL, CNPJ_CPF, CEP, "
-                     "ENDERECO, BAIRRO, FONE, CIDADE) VALUES (:ID, :RAZAO, :CNPJ, '01001000', "
-                     "'RUA A', 'CENTRO', '1133334444', %1)")
-                     .arg(aCidade.isEmpty() ? QStringLiteral("NULL") : QStringLiteral(":CIDADE")))
+    void inserir(int aId, const QString& aRazao, const QString& aCnpj, const QString& aCidade = {}) const {
+        iDatasetPtr insercao = fSessao->NovaConsulta();
+        insercao
+            ->Sql(QStringLiteral(
+                      "INSERT INTO TB_TRANSPORTADORA (ID_TRANSPORTADORA, RAZAO_SOCIAL, CNPJ_CPF, CEP, "
+                      "ENDERECO, BAIRRO, FONE, CIDADE) VALUES (:ID, :RAZAO, :CNPJ, '01001000', "
+                      "'RUA A', 'CENTRO', '1133334444', %1)")
+                      .arg(aCidade.isEmpty() ? QStringLiteral("NULL") : QStringLiteral(":CIDADE")))
             .ParamInteger(QStringLiteral("ID"), aId)
             .ParamString(QStringLiteral("RAZAO"), aRazao)
             .ParamString(QStringLiteral("CNPJ"), aCnpj);
@@ -69,7 +68,8 @@ protected:
     }
 
     std::unique_ptr<TfrmTransportadoraConsulta> consulta() {
-        auto tela = std::make_unique<TfrmTransportadoraConsulta>(TDependenciasConsulta{fDialogos, {}});
+        auto tela =
+            std::make_unique<TfrmTransportadoraConsulta>(TDependenciasConsulta{fDialogos, {}}, *fDados);
         tela->resize(1100, 500);
         tela->show();
         return tela;
@@ -96,7 +96,8 @@ TEST_P(Transportadora, PesquisaPorCnpjOuRazaoComACidadeDaJuncao) {
             QStringLiteral("9999999"));
 
     TRecordSet rs;
-    TServiceTransportadora::doConsultar(QString(), rs);
+    const TServiceTransportadora servico(fSessao);
+    servico.doConsultar(QString(), rs);
     EXPECT_EQ(razoes(rs), QStringList({"BETA CARGAS", "D'OESTE LOGISTICA", "TRANSPORTES ALFA"}));
 
     struct TCaso {
@@ -113,13 +114,13 @@ TEST_P(Transportadora, PesquisaPorCnpjOuRazaoComACidadeDaJuncao) {
         {"' OR 1=1 --", {}},
     };
     for (const TCaso& caso : casos) {
-        TServiceTransportadora::doConsultar(QString::fromUtf8(caso.Termo), rs);
+        servico.doConsultar(QString::fromUtf8(caso.Termo), rs);
         EXPECT_EQ(razoes(rs), caso.Esperado) << caso.Termo;
     }
 
     // The city's name and state come from the join (none for an unknown or
     // missing code) and are never written; the key is only a key.
-    TServiceTransportadora::doConsultar(QString(), rs);
+    servico.doConsultar(QString(), rs);
     QStringList cidades;
     for (rs.First(); !rs.Eof(); rs.Next()) {
         cidades.append(rs.FieldByName("DESCRICAO").AsString() + "/" + rs.FieldByName("ID_UF").AsString());
@@ -130,8 +131,8 @@ TEST_P(Transportadora, PesquisaPorCnpjOuRazaoComACidadeDaJuncao) {
     EXPECT_EQ(rs.FieldByName("ID_UF").Marca(), TMarcaEscrita::Nenhuma);
     EXPECT_EQ(rs.FieldByName("RAZAO_SOCIAL").Marca(), TMarcaEscrita::Armazenado);
 
-    TServiceTransportadora::doExcluir(2);
-    TServiceTransportadora::doConsultar(QString(), rs);
+    servico.doExcluir(2);
+    servico.doConsultar(QString(), rs);
     EXPECT_EQ(razoes(rs), QStringList({"D'OESTE LOGISTICA", "TRANSPORTES ALFA"}));
 }
 
@@ -230,7 +231,7 @@ TEST_P(Transportadora, EditarGravaSoOQueMudou) {
     auto tela = consulta();
     // Changed behind the screen's back after the list was read: an UPDATE of
     // every column would put the old phone back.
-    TServiceGeral::doExecSQL("UPDATE TB_TRANSPORTADORA SET FONE = '2122223333'");
+    TServiceGeral(fSessao).doExecSQL("UPDATE TB_TRANSPORTADORA SET FONE = '2122223333'");
 
     int instrucoes = -1;
     noCadastro([&instrucoes](TfrmTransportadoraCadastro& aCadastro) {
@@ -272,10 +273,10 @@ TEST_P(Transportadora, ExcluirPerguntaERemoveALinhaSemRecarregar) {
     // Shows only after a reload.
     inserir(3, QStringLiteral("AAA"), QStringLiteral("12345678000195"));
 
-    fDialogos->Responder(7);
+    fDialogos->Responder(TRespostaDialogo::Nao);
     clicarLinha(*tela, TfrmPadraoConsulta::BotaoExcluir, 1);
     EXPECT_EQ(contar(), 3);
-    fDialogos->Responder(6);
+    fDialogos->Responder(TRespostaDialogo::Sim);
     clicarLinha(*tela, TfrmPadraoConsulta::BotaoExcluir, 1);
     ASSERT_EQ(fDialogos->Chamadas().size(), 2);
     EXPECT_EQ(fDialogos->Chamadas()[1].Tipo, tmQuestionDanger);
@@ -288,7 +289,7 @@ TEST_P(Transportadora, ExcluirPerguntaERemoveALinhaSemRecarregar) {
 TEST_P(Transportadora, ErroDaPesquisaEmCaixaSimples) {
     auto tela = consulta();
     fDialogos->Limpar();
-    TServiceGeral::doExecSQL("DROP TABLE TB_TRANSPORTADORA");
+    TServiceGeral(fSessao).doExecSQL("DROP TABLE TB_TRANSPORTADORA");
     clicar(*tela, "btnAtualizar");
     ASSERT_EQ(fDialogos->Chamadas().size(), 1);
     EXPECT_EQ(fDialogos->Chamadas()[0].Tipo, tmInformation);
@@ -310,6 +311,7 @@ TEST_P(Transportadora, MenuTransportadorasAbreAConsulta) {
     opcoes.dialogos = fDialogos;
     opcoes.verificarDataInternet = false;
     TInicializacao inicializacao(opcoes);
+    inicializacao.dmDados = fDados;
     inicializacao.doRegistrarTelas(principal);
     principal.show();
 
@@ -335,8 +337,8 @@ TEST_P(Transportadora, CapturasDeTela) {
             QStringLiteral("3550308"));
     inserir(2, QStringLiteral("BETA CARGAS E ENCOMENDAS"), QStringLiteral("99888777000166"),
             QStringLiteral("3304557"));
-    TServiceGeral::doExecSQL("UPDATE TB_TRANSPORTADORA SET EMAIL = 'logistica@alfa.com.br' WHERE "
-                             "ID_TRANSPORTADORA = 1");
+    TServiceGeral(fSessao).doExecSQL("UPDATE TB_TRANSPORTADORA SET EMAIL = 'logistica@alfa.com.br' WHERE "
+                                     "ID_TRANSPORTADORA = 1");
     auto tela = consulta();
     EXPECT_EQ(coluna(*tela, "ID_TRANSPORTADORA"), QStringList({"000002", "000001"}));
     EXPECT_TRUE(tela->grab().save(doPastaCapturas() + "/transportadora-consulta.png"));

@@ -45,8 +45,8 @@ protected:
         fUf->addItem("Minas Gerais", "MG");
         fQtde->setRange(0, 100);
         fPreco->setRange(0, 100);
-        fVinculo.doVincular(fNome, "NOME", {true, 1, 0});
-        fVinculo.doVincular(fObs, "OBS", {true, 1, 0});
+        fVinculo.doVincular(fNome, "NOME", {TCaixaTexto::Maiusculas, 1, 0});
+        fVinculo.doVincular(fObs, "OBS", {TCaixaTexto::Maiusculas, 1, 0});
         fVinculo.doVincular(fUf, "UF");
         fVinculo.doVincular(fAtivo, "ATIVO");
         fVinculo.doVincular(fQtde, "QTDE");
@@ -117,6 +117,41 @@ TEST_F(VinculoRegistro, EdicoesChegamALinhaEmMaiusculas) {
     // Cancel drops every edit.
     fRs.Cancel();
     EXPECT_EQ(fRs.FieldByName("NOME").AsString(), "ANA");
+}
+
+TEST(CaixaTexto, CadaEditorEscreveOTextoNaSuaCaixa) {
+    struct TCaso {
+        TCaixaTexto Caixa;
+        const char* Linha;
+        const char* Memo;
+    };
+    const TCaso casos[] = {
+        {TCaixaTexto::Maiusculas, "ANA.SOUZA@EMPRESA.COM", "RUA B, 10\nSALA 2"},
+        {TCaixaTexto::Minusculas, "ana.souza@empresa.com", "rua b, 10\nsala 2"},
+        {TCaixaTexto::Livre, "Ana.Souza@Empresa.com", "Rua B, 10\nSala 2"},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.Linha);
+        TRecordSet rs;
+        rs.DefinirEstrutura({{"EMAIL", TTipoCampo::tcString, 60}, {"OBS", TTipoCampo::tcString, 200}});
+        rs.Append();
+        TVinculoRegistro vinculo(rs);
+        QWidget tela;
+        auto* linha = new QLineEdit(&tela);
+        auto* memo = new QPlainTextEdit(&tela);
+        vinculo.doVincular(linha, "EMAIL", {caso.Caixa, 1, 0});
+        vinculo.doVincular(memo, "OBS", {caso.Caixa, 1, 0});
+
+        QTest::keyClicks(linha, "Ana.Souza@Empresa.com");
+        QTest::keyClicks(memo, "Rua B, 10");
+        QTest::keyClick(memo, Qt::Key_Return);
+        // Typing goes on where the cursor was left by the rewrite.
+        QTest::keyClicks(memo, "Sala 2");
+        EXPECT_EQ(linha->text(), caso.Linha);
+        EXPECT_EQ(rs.FieldByName("EMAIL").AsString(), caso.Linha);
+        EXPECT_EQ(memo->toPlainText(), caso.Memo);
+        EXPECT_EQ(rs.FieldByName("OBS").AsString(), caso.Memo);
+    }
 }
 
 TEST_F(VinculoRegistro, RecusasSaoMensagensClaras) {

@@ -1,9 +1,9 @@
 #include "support/DialogosFake.h"
 
-int TDialogosFake::doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo, const QString& AMensagem,
-                                 int AMilisegundos) {
+TRespostaDialogo TDialogosFake::doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo,
+                                              const QString& AMensagem, int AMilisegundos) {
     fChamadas.append({TipoMensagem, ATitulo, AMensagem, AMilisegundos});
-    return fRespostas.isEmpty() ? 6 : fRespostas.dequeue();
+    return fRespostas.isEmpty() ? TRespostaDialogo::Sim : fRespostas.dequeue();
 }
 
 void TDialogosFake::Limpar() {

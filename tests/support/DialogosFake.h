@@ -6,7 +6,7 @@
 #include <QQueue>
 
 // Scripted dialog service for screen tests: records every dialog and answers
-// from a queue (6 when the queue is empty).
+// from a queue (Sim when the queue is empty).
 class TDialogosFake final : public iDialogos {
 public:
     struct TChamada {
@@ -16,14 +16,14 @@ public:
         int Milisegundos;
     };
 
-    int doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo, const QString& AMensagem,
-                      int AMilisegundos) override;
+    TRespostaDialogo doExibeDialog(TTipoMensagem TipoMensagem, const QString& ATitulo,
+                                   const QString& AMensagem, int AMilisegundos) override;
 
-    void Responder(int aResultado) { fRespostas.enqueue(aResultado); }
+    void Responder(TRespostaDialogo aResposta) { fRespostas.enqueue(aResposta); }
     const QList<TChamada>& Chamadas() const { return fChamadas; }
     void Limpar();
 
 private:
-    QQueue<int> fRespostas;
+    QQueue<TRespostaDialogo> fRespostas;
     QList<TChamada> fChamadas;
 };

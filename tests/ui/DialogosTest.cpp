@@ -1,6 +1,6 @@
 #include "support/Apoio.h"
-#include "ui/DialogWindowsAlert.h"
 #include "support/DialogosFake.h"
+#include "ui/DialogWindowsAlert.h"
 #include "ui/SistemaFormularioAguarde.h"
 
 #include <QApplication>
@@ -91,14 +91,21 @@ TEST(WindowsAlert, MensagemLongaAumentaAlturaEGanhaBarraDeRolagem) {
 struct TCasoTeclas {
     const char* Nome;
     QList<int> Teclas;
-    int Esperado;
+    TRespostaDialogo Esperado;
 };
+
+constexpr TRespostaDialogo Sim = TRespostaDialogo::Sim;
+constexpr TRespostaDialogo Nao = TRespostaDialogo::Nao;
+constexpr TRespostaDialogo Cancelar = TRespostaDialogo::Cancelar;
 
 TEST(WindowsAlert, DialogoDeUmBotaoRespondeAsTeclas) {
     const QList<TCasoTeclas> casos = {
-        {"Enter", {Qt::Key_Return}, 6},  {"Enter numérico", {Qt::Key_Enter}, 6},
-        {"Escape", {Qt::Key_Escape}, 2}, {"N", {Qt::Key_N}, 7},
-        {"S", {Qt::Key_S}, 6},           {"Direita não muda o foco", {Qt::Key_Right, Qt::Key_Return}, 6},
+        {"Enter", {Qt::Key_Return}, Sim},
+        {"Enter numérico", {Qt::Key_Enter}, Sim},
+        {"Escape", {Qt::Key_Escape}, Cancelar},
+        {"N", {Qt::Key_N}, Nao},
+        {"S", {Qt::Key_S}, Sim},
+        {"Direita não muda o foco", {Qt::Key_Right, Qt::Key_Return}, Sim},
     };
     for (const auto& caso : casos) {
         doQuandoModal([&](TfrmWindowsAlert* d) { doTeclas(d, caso.Teclas); });
@@ -108,17 +115,17 @@ TEST(WindowsAlert, DialogoDeUmBotaoRespondeAsTeclas) {
     }
     // Lower-case letters arrive with the same key code and their text.
     doQuandoModal([](TfrmWindowsAlert* d) { QTest::keyClicks(d, QStringLiteral("n")); });
-    EXPECT_EQ(TfrmWindowsAlert::doExibeDialogWarning(QStringLiteral("AVISO"), QStringLiteral("x")), 7);
+    EXPECT_EQ(TfrmWindowsAlert::doExibeDialogWarning(QStringLiteral("AVISO"), QStringLiteral("x")), Nao);
     doQuandoModal([](TfrmWindowsAlert* d) { QTest::keyClicks(d, QStringLiteral("s")); });
-    EXPECT_EQ(TfrmWindowsAlert::doExibeDialogSuccess(QStringLiteral("OK"), QStringLiteral("x")), 6);
+    EXPECT_EQ(TfrmWindowsAlert::doExibeDialogSuccess(QStringLiteral("OK"), QStringLiteral("x")), Sim);
 }
 
 TEST(WindowsAlert, ConfirmacaoMoveOFocoComAsSetas) {
     const QList<TCasoTeclas> casos = {
-        {"Direita e Enter", {Qt::Key_Right, Qt::Key_Return}, 7},
-        {"Direita, esquerda e Enter", {Qt::Key_Right, Qt::Key_Left, Qt::Key_Return}, 6},
-        {"Esquerda no primeiro botão", {Qt::Key_Left, Qt::Key_Return}, 6},
-        {"Escape", {Qt::Key_Escape}, 2},
+        {"Direita e Enter", {Qt::Key_Right, Qt::Key_Return}, Nao},
+        {"Direita, esquerda e Enter", {Qt::Key_Right, Qt::Key_Left, Qt::Key_Return}, Sim},
+        {"Esquerda no primeiro botão", {Qt::Key_Left, Qt::Key_Return}, Sim},
+        {"Escape", {Qt::Key_Escape}, Cancelar},
     };
     for (const auto& caso : casos) {
         doQuandoModal([&](TfrmWindowsAlert* d) { doTeclas(d, caso.Teclas); });
@@ -153,7 +160,9 @@ TEST(WindowsAlert, ConfirmacaoMoveOFocoComAsSetas) {
         verificado = true;
         d->reject();
     });
-    TfrmWindowsAlert::doExibeConfirmationDanger(QStringLiteral("EXCLUIR"), QStringLiteral("?"));
+    // Closed without an answer: no "yes" to act on.
+    EXPECT_EQ(TfrmWindowsAlert::doExibeConfirmationDanger(QStringLiteral("EXCLUIR"), QStringLiteral("?")),
+              Cancelar);
     EXPECT_TRUE(verificado);
 }
 
@@ -161,15 +170,15 @@ TEST(WindowsAlert, CliqueNosBotoes) {
     doQuandoModal([](TfrmWindowsAlert* d) {
         QTest::mouseClick(doFilho<QPushButton>(d, "btnConfirmar"), Qt::LeftButton);
     });
-    EXPECT_EQ(TfrmWindowsAlert::doExibeConfirmationWarning(QStringLiteral("A"), QStringLiteral("b")), 6);
+    EXPECT_EQ(TfrmWindowsAlert::doExibeConfirmationWarning(QStringLiteral("A"), QStringLiteral("b")), Sim);
     doQuandoModal([](TfrmWindowsAlert* d) {
         QTest::mouseClick(doFilho<QPushButton>(d, "btnCancelar"), Qt::LeftButton);
     });
-    EXPECT_EQ(TfrmWindowsAlert::doExibeConfirmationSuccess(QStringLiteral("A"), QStringLiteral("b")), 7);
+    EXPECT_EQ(TfrmWindowsAlert::doExibeConfirmationSuccess(QStringLiteral("A"), QStringLiteral("b")), Nao);
     doQuandoModal([](TfrmWindowsAlert* d) {
         QTest::mouseClick(doFilho<QPushButton>(d, "btnConfirmar"), Qt::LeftButton);
     });
-    EXPECT_EQ(TfrmWindowsAlert::doExibeDialogInformation(QStringLiteral("A"), QStringLiteral("b")), 6);
+    EXPECT_EQ(TfrmWindowsAlert::doExibeDialogInformation(QStringLiteral("A"), QStringLiteral("b")), Sim);
 }
 
 TEST(WindowsAlert, ContagemRegressivaFechaSozinhaComResultado1) {
@@ -186,11 +195,11 @@ TEST(WindowsAlert, ContagemRegressivaFechaSozinhaComResultado1) {
         });
         vigia->start(5);
     });
-    const int resultado = TfrmWindowsAlert::doExibeDialog(tmSuccess, QStringLiteral("SUCESSO"),
-                                                          QStringLiteral("SERVIÇO EM OPERAÇÃO !"), 3);
+    const TRespostaDialogo resultado = TfrmWindowsAlert::doExibeDialog(
+        tmSuccess, QStringLiteral("SUCESSO"), QStringLiteral("SERVIÇO EM OPERAÇÃO !"), 3);
     TfrmWindowsAlert::DefinirIntervaloContagem(0);
 
-    EXPECT_EQ(resultado, 1);
+    EXPECT_EQ(resultado, TRespostaDialogo::Ok);
     EXPECT_EQ(legendas,
               QStringList({QStringLiteral("OK"), QStringLiteral("OK ( 2 )"), QStringLiteral("OK ( 1 )")}));
 }
@@ -266,10 +275,10 @@ TEST(WindowsAlert, ArrastarPelaBarraDeTitulo) {
 
 TEST(Dialogos, FakeRegistraChamadasERespondeDaFila) {
     TDialogosFake fake;
-    fake.Responder(7);
+    fake.Responder(Nao);
     iDialogos& dialogos = fake;
-    EXPECT_EQ(dialogos.doExibeConfirmationDanger(QStringLiteral("EXCLUIR"), QStringLiteral("Excluir?")), 7);
-    EXPECT_EQ(dialogos.doExibeDialogWarning(QStringLiteral("AVISO"), QStringLiteral("Atenção")), 6);
+    EXPECT_EQ(dialogos.doExibeConfirmationDanger(QStringLiteral("EXCLUIR"), QStringLiteral("Excluir?")), Nao);
+    EXPECT_EQ(dialogos.doExibeDialogWarning(QStringLiteral("AVISO"), QStringLiteral("Atenção")), Sim);
     ASSERT_EQ(fake.Chamadas().size(), 2);
     EXPECT_EQ(fake.Chamadas()[0].Tipo, tmQuestionDanger);
     EXPECT_EQ(fake.Chamadas()[0].Titulo, QStringLiteral("EXCLUIR"));
@@ -285,7 +294,7 @@ TEST(Dialogos, ServicoDeProducaoMostraOAlerta) {
     });
     EXPECT_EQ(TDialogosWindowsAlert::New()->doExibeConfirmation(QStringLiteral("CONFIRMA"),
                                                                 QStringLiteral("Gravar?")),
-              7);
+              Nao);
 }
 
 TEST(Aguarde, FaixaMostraMensagemPadraoEFecha) {

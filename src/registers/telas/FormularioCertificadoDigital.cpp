@@ -1,12 +1,12 @@
 #include "registers/telas/FormularioCertificadoDigital.h"
 
-#include "nfe/Certificado/DFeSSL.h"
 #include "core/ContextoAplicacao.h"
 #include "core/Erro.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "ui/FaixaTitulo.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardItemModel>
@@ -31,30 +31,13 @@ TfrmCertificadoDigital::TfrmCertificadoDigital(TDependencias aDependencias, QWid
     resize(880, 380);
     setStyleSheet(QStringLiteral(
         "TfrmCertificadoDigital { background-color: #f4f6f8; border: 1px solid #2b4a6f; }"
-        " QWidget#pnlTopo { background-color: #2b4a6f; }"
-        " QLabel#lblTitulo { color: white; font-weight: bold; font-size: 11pt; }"
-        " QToolButton#imgFechar { border: none; color: white; font-weight: bold; font-size: 12pt;"
-        " padding: 2px 8px; }"
         " QPushButton#btnOk { min-height: 34px; padding: 0 28px; font-weight: bold; color: white;"
         " background-color: #10ac84; border: none; }"));
 
     auto* principal = new QVBoxLayout(this);
     principal->setContentsMargins(1, 1, 1, 1);
-    auto* pnlTopo = new QWidget(this);
-    pnlTopo->setObjectName(QStringLiteral("pnlTopo"));
-    pnlTopo->setAttribute(Qt::WA_StyledBackground, true);
-    pnlTopo->setFixedHeight(40);
-    auto* topo = new QHBoxLayout(pnlTopo);
-    topo->setContentsMargins(14, 0, 8, 0);
-    auto* lblTitulo = new QLabel(windowTitle(), pnlTopo);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    imgFechar = new QToolButton(pnlTopo);
-    imgFechar->setObjectName(QStringLiteral("imgFechar"));
-    imgFechar->setText(QStringLiteral("X"));
-    imgFechar->setToolTip(QStringLiteral("Fechar"));
-    topo->addWidget(lblTitulo);
-    topo->addStretch();
-    topo->addWidget(imgFechar);
+    auto* pnlTopo = new TFaixaTitulo(windowTitle(), this);
+    imgFechar = pnlTopo->Fechar();
     principal->addWidget(pnlTopo);
 
     fModelo = new QStandardItemModel(0, cQuantidade, this);

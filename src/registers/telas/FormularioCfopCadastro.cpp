@@ -6,11 +6,10 @@
 #include <QRegularExpressionValidator>
 
 TfrmCfopCadastro::TfrmCfopCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
-                                   QWidget* aParent)
-    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent) {
+                                   iGravacaoCadastroPtr aGravacao, QWidget* aParent)
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), std::move(aGravacao), aParent) {
     setObjectName(QStringLiteral("frmCfopCadastro"));
     DefinirTitulo(QStringLiteral("CFOP"));
-    DefinirGravacao({QString(TB_CFOP::Tabela), QString(TB_CFOP::CFOP), TChaveNova::Digitada});
     auto* edtCfop =
         doAdicionarTexto(QStringLiteral("CFOP"), QStringLiteral("edtCfop"), QString(TB_CFOP::CFOP), 0, 0);
     edtCfop->setValidator(

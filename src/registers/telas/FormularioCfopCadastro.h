@@ -7,5 +7,6 @@
 class TfrmCfopCadastro final : public TfrmPadraoCadastro {
     Q_OBJECT
 public:
-    TfrmCfopCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos, QWidget* aParent = nullptr);
+    TfrmCfopCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
+                     iGravacaoCadastroPtr aGravacao, QWidget* aParent = nullptr);
 };

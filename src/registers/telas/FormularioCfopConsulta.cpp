@@ -1,11 +1,14 @@
 #include "registers/telas/FormularioCfopConsulta.h"
 
+#include "registers/CadastrosBasicos.h"
 #include "registers/telas/FormularioCfopCadastro.h"
-#include "registers/ServiceCfop.h"
+#include "registers/telas/GravacaoServico.h"
 #include "schema/tabelas/TabelaCfop.h"
 
-TfrmCfopConsulta::TfrmCfopConsulta(TDependenciasConsulta aDependencias, QWidget* aParent)
-    : TfrmPadraoConsulta(std::move(aDependencias), aParent) {
+TfrmCfopConsulta::TfrmCfopConsulta(TDependenciasConsulta aDependencias, TSessaoBancoPtr aSessao,
+                                   QWidget* aParent)
+    : TfrmPadraoConsulta(std::move(aDependencias), aParent),
+      fServico(std::make_shared<TServiceCadastro>(std::move(aSessao), TCadastrosBasicos::Cfop())) {
     setObjectName(QStringLiteral("frmCfopConsulta"));
     DefinirTitulo(QStringLiteral("CADASTRO - CFOP"));
     DefinirDicaPesquisa(QStringLiteral("DIGITE O CFOP OU DESCRIÇÃO"));
@@ -29,15 +32,15 @@ TfrmCfopConsulta::TfrmCfopConsulta(TDependenciasConsulta aDependencias, QWidget*
 }
 
 void TfrmCfopConsulta::doConsultar(const QString& aTermo, TRecordSet& aCDS) {
-    TServiceCfop::doConsultarCfop(aTermo, aCDS);
+    fServico->doConsultar(aTermo, aCDS);
 }
 
 void TfrmCfopConsulta::doExcluirRegistro(TRecordSet& aCDS) {
-    TServiceCfop::doExcluiCfop(static_cast<int>(aCDS.FieldByName(QString(TB_CFOP::CFOP)).AsInteger()));
+    fServico->doExcluir(aCDS.FieldByName(fServico->Descritor().CampoChave).Valor());
 }
 
 TfrmPadraoCadastro* TfrmCfopConsulta::doCriarCadastro() {
-    return new TfrmCfopCadastro(cdsRegistro, Dialogos(), this);
+    return new TfrmCfopCadastro(cdsRegistro, Dialogos(), TGravacaoServico::New(fServico), this);
 }
 
 void TfrmCfopConsulta::cdsRegistroNewRecord() {

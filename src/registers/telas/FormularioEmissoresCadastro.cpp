@@ -1,12 +1,13 @@
 #include "registers/telas/FormularioEmissoresCadastro.h"
 
-#include "nfe/Certificado/DFeSSL.h"
-#include "registers/CertificadoEmissor.h"
 #include "core/Erro.h"
 #include "core/HelperIni.h"
+#include "nfe/Certificado/DFeSSL.h"
+#include "registers/CertificadoEmissor.h"
 #include "registers/ServiceCrt.h"
 #include "registers/ValidacaoEmissor.h"
 #include "schema/tabelas/TabelaEmpresa.h"
+#include "ui/VinculoRegistro.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QValidator>
 
 namespace {
 
@@ -31,14 +31,22 @@ const QString kA1 = QStringLiteral("A1");
 const QString kA3 = QStringLiteral("A3");
 const QString kParametros = QStringLiteral("PARAMETROS");
 
-// E-mail addresses and server names are kept in lower case as typed.
-class TValidadorMinusculas final : public QValidator {
+// The issuer's save: its checks, the list indexes chosen on the screen and
+// the secrets protected, through the issuer service.
+class TGravacaoEmissor final : public iGravacaoCadastro {
 public:
-    using QValidator::QValidator;
-    State validate(QString& aTexto, int& /*aPosicao*/) const override {
-        aTexto = aTexto.toLower();
-        return Acceptable;
+    TGravacaoEmissor(TSessaoBancoPtr aSessao, std::function<TValidacaoEmissor::TListas()> aListas,
+                     std::function<bool()> aNovo)
+        : fValidacao(std::move(aSessao)), fListas(std::move(aListas)), fNovo(std::move(aNovo)) {}
+
+    bool doGravar(TRecordSet& aRegistro) override {
+        return fValidacao.doGravar(aRegistro, fListas(), fNovo());
     }
+
+private:
+    TValidacaoEmissor fValidacao;
+    std::function<TValidacaoEmissor::TListas()> fListas;
+    std::function<bool()> fNovo;
 };
 
 QString nomeCampo(QLatin1StringView aCampo) {
@@ -64,8 +72,20 @@ QSpinBox* doInteiro(const QString& aNome, int aMaximo, QWidget* aPai) {
 } // namespace
 
 TfrmEmissoresCadastro::TfrmEmissoresCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
+                                             TSessaoBancoPtr aSessao,
                                              TDependenciasCadastroEmissor aDependencias, QWidget* aParent)
-    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent), fDep(std::move(aDependencias)) {
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos),
+                         // Called by GRAVAR only, once the screen is built.
+                         std::make_shared<TGravacaoEmissor>(
+                             aSessao,
+                             [this] {
+                                 return TValidacaoEmissor::TListas{cmbSSLLib->currentIndex(),
+                                                                   cmbSSLType->currentIndex(),
+                                                                   cmbVersaoNFe->currentIndex()};
+                             },
+                             [this] { return fNovo; }),
+                         aParent),
+      fSessao(std::move(aSessao)), fDep(std::move(aDependencias)) {
     setObjectName(QStringLiteral("frmEmissoresCadastro"));
     DefinirTitulo(QStringLiteral("EMISSORES"));
     setMinimumWidth(860);
@@ -81,57 +101,16 @@ TfrmEmissoresCadastro::TfrmEmissoresCadastro(TRecordSet& aRegistro, std::shared_
     doMontarCadastro();
     doMontarConfiguracoes();
     doMontarEmail();
-
-    // The issuer's save has its own rules (secrets, list indexes, the key
-    // left to the database), so GRAVAR runs it instead of the generic save.
-    disconnect(btnGravar, &QPushButton::clicked, this, &TfrmPadraoCadastro::sSpeedButton1Click);
-    connect(btnGravar, &QPushButton::clicked, this, &TfrmEmissoresCadastro::doGravarEmissor);
 }
 
 TfrmEmissoresCadastro::~TfrmEmissoresCadastro() = default;
 
-void TfrmEmissoresCadastro::doCampo(QGridLayout* aGrade, const QString& aRotulo, QWidget* aCampo,
-                                    QWidget* aControle, int aLinha, int aColuna, int aColunas) {
-    auto* rotulo = new QLabel(aRotulo);
-    rotulo->setBuddy(aCampo);
-    aGrade->addWidget(rotulo, aLinha * 2, aColuna, 1, aColunas);
-    aGrade->addWidget(aControle, aLinha * 2 + 1, aColuna, 1, aColunas);
-}
-
-QLineEdit* TfrmEmissoresCadastro::doEditor(const QString& aNome, const QString& aCampo, TCaixa aCaixa) {
-    auto* editor = new QLineEdit();
-    editor->setObjectName(aNome);
-    TVinculoRegistro::TOpcoes opcoes;
-    opcoes.Maiusculas = aCaixa == TCaixa::Maiusculas;
-    Vinculo().doVincular(editor, aCampo, opcoes);
-    if (aCaixa == TCaixa::Minusculas) {
-        editor->setValidator(new TValidadorMinusculas(editor));
-    }
-    return editor;
-}
-
 QLineEdit* TfrmEmissoresCadastro::doTexto(QGridLayout* aGrade, const QString& aRotulo, const QString& aNome,
                                           const QString& aCampo, int aLinha, int aColuna, int aColunas,
-                                          TCaixa aCaixa) {
-    QLineEdit* editor = doEditor(aNome, aCampo, aCaixa);
-    doCampo(aGrade, aRotulo, editor, editor, aLinha, aColuna, aColunas);
+                                          TCaixaTexto aCaixa) {
+    QLineEdit* editor = doNovoEditor(aNome, aCampo, aCaixa);
+    doPosicionar(aRotulo, editor, editor, aLinha, aColuna, aColunas, aGrade);
     return editor;
-}
-
-QToolButton* TfrmEmissoresCadastro::doBotaoAoLado(QGridLayout* aGrade, const QString& aRotulo,
-                                                  QLineEdit* aEditor, const QString& aNomeBotao, int aLinha,
-                                                  int aColuna, int aColunas) {
-    auto* conjunto = new QWidget();
-    auto* linha = new QHBoxLayout(conjunto);
-    linha->setContentsMargins(0, 0, 0, 0);
-    linha->setSpacing(2);
-    auto* botao = new QToolButton(conjunto);
-    botao->setObjectName(aNomeBotao);
-    botao->setText(QStringLiteral("..."));
-    linha->addWidget(aEditor, 1);
-    linha->addWidget(botao);
-    doCampo(aGrade, aRotulo, aEditor, conjunto, aLinha, aColuna, aColunas);
-    return botao;
 }
 
 void TfrmEmissoresCadastro::doMontarCadastro() {
@@ -146,10 +125,10 @@ void TfrmEmissoresCadastro::doMontarCadastro() {
             nomeCampo(TB_EMPRESA::NOME_FANTASIA), 0, 2, 2);
 
     // Room for a CNPJ typed with its punctuation: only the digits are counted.
-    QLineEdit* edtCnpj = doEditor(QStringLiteral("edtCnpj"), nomeCampo(TB_EMPRESA::CNPJ));
+    QLineEdit* edtCnpj = doNovoEditor(QStringLiteral("edtCnpj"), nomeCampo(TB_EMPRESA::CNPJ));
     edtCnpj->setMaxLength(18);
-    QToolButton* btnConsultaCnpj =
-        doBotaoAoLado(g, QStringLiteral("CNPJ"), edtCnpj, QStringLiteral("btnConsultaCnpj"), 1, 0);
+    QToolButton* btnConsultaCnpj = doAdicionarTextoComBotao(QStringLiteral("CNPJ"), edtCnpj,
+                                                            QStringLiteral("btnConsultaCnpj"), 1, 0, 1, g);
     btnConsultaCnpj->setEnabled(false);
     btnConsultaCnpj->setToolTip(TextoEmBreve);
     doTexto(g, QStringLiteral("Inscrição Estadual"), QStringLiteral("edtIE"), nomeCampo(TB_EMPRESA::IE), 1,
@@ -158,7 +137,7 @@ void TfrmEmissoresCadastro::doMontarCadastro() {
     cmbCrt = new QComboBox();
     cmbCrt->setObjectName(QStringLiteral("cmbCrt"));
     TRecordSet crt;
-    TServiceCrt::doCarregaCrt(crt);
+    TServiceCrt(fSessao).doCarregaCrt(crt);
     for (crt.First(); !crt.Eof(); crt.Next()) {
         cmbCrt->addItem(
             QStringLiteral("%1 - %2").arg(crt.FieldByName(QStringLiteral("ID_CRT")).AsString(),
@@ -166,13 +145,13 @@ void TfrmEmissoresCadastro::doMontarCadastro() {
             crt.FieldByName(QStringLiteral("ID_CRT")).AsInteger());
     }
     Vinculo().doVincular(cmbCrt, nomeCampo(TB_EMPRESA::CRT));
-    doCampo(g, QStringLiteral("CRT ( Código do Regime Tributário )"), cmbCrt, cmbCrt, 1, 2, 2);
+    doPosicionar(QStringLiteral("CRT ( Código do Regime Tributário )"), cmbCrt, cmbCrt, 1, 2, 2, g);
 
-    QLineEdit* edtCep = doEditor(QStringLiteral("edtCep"), nomeCampo(TB_EMPRESA::CEP));
+    QLineEdit* edtCep = doNovoEditor(QStringLiteral("edtCep"), nomeCampo(TB_EMPRESA::CEP));
     edtCep->setMaxLength(8);
     edtCep->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtCep));
     QToolButton* btnConsultaCep =
-        doBotaoAoLado(g, QStringLiteral("CEP"), edtCep, QStringLiteral("btnConsultaCep"), 2, 0);
+        doAdicionarTextoComBotao(QStringLiteral("CEP"), edtCep, QStringLiteral("btnConsultaCep"), 2, 0, 1, g);
     btnConsultaCep->setEnabled(false);
     btnConsultaCep->setToolTip(TextoEmBreve);
     doTexto(g, QStringLiteral("Rua"), QStringLiteral("edtRua"), nomeCampo(TB_EMPRESA::ENDERECO), 2, 1, 2);
@@ -193,7 +172,7 @@ void TfrmEmissoresCadastro::doMontarCadastro() {
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtCodIbge));
     doTexto(g, QStringLiteral("Fone 1"), QStringLiteral("edtFone"), nomeCampo(TB_EMPRESA::FONE), 4, 1);
     doTexto(g, QStringLiteral("E-mail"), QStringLiteral("edtEmail"), nomeCampo(TB_EMPRESA::EMAIL), 4, 2, 2,
-            TCaixa::Minusculas);
+            TCaixaTexto::Minusculas);
 
     doTexto(g, QStringLiteral("CNPJs Autorizados para Download ( separar com \",\" )"),
             QStringLiteral("edtCnpjsAutorizados"), nomeCampo(TB_EMPRESA::FONE2), 5, 0, 2);
@@ -203,7 +182,7 @@ void TfrmEmissoresCadastro::doMontarCadastro() {
     edtAliquotaSN->setRange(0, 100);
     edtAliquotaSN->setButtonSymbols(QAbstractSpinBox::NoButtons);
     Vinculo().doVincular(edtAliquotaSN, nomeCampo(TB_EMPRESA::ALIQUOTA_SN));
-    doCampo(g, QStringLiteral("% Crédito SN"), edtAliquotaSN, edtAliquotaSN, 5, 2);
+    doPosicionar(QStringLiteral("% Crédito SN"), edtAliquotaSN, edtAliquotaSN, 5, 2, 1, g);
     auto* chkEmissorPadrao = new QCheckBox(QStringLiteral("Emissor Padrão ?"));
     chkEmissorPadrao->setObjectName(QStringLiteral("chkEmissorPadrao"));
     Vinculo().doVincular(chkEmissorPadrao, nomeCampo(TB_EMPRESA::EMISSOR_PADRAO));
@@ -229,7 +208,7 @@ void TfrmEmissoresCadastro::doMontarConfiguracoes() {
         for (const TInteiro& c : aCampos) {
             QSpinBox* editor = doInteiro(QString::fromLatin1(c.Nome), c.Maximo, nullptr);
             Vinculo().doVincular(editor, nomeCampo(c.Campo));
-            doCampo(aGrade, QString::fromUtf8(c.Rotulo), editor, editor, aLinha, coluna++);
+            doPosicionar(QString::fromUtf8(c.Rotulo), editor, editor, aLinha, coluna++, 1, aGrade);
         }
     };
     inteiros(g, 0,
@@ -242,7 +221,7 @@ void TfrmEmissoresCadastro::doMontarConfiguracoes() {
         auto* cmb = new QComboBox();
         cmb->setObjectName(aNome);
         cmb->addItems(aItens);
-        doCampo(g, aRotulo, cmb, cmb, aLinha, aColuna);
+        doPosicionar(aRotulo, cmb, cmb, aLinha, aColuna, 1, g);
         return cmb;
     };
     cmbVersaoNFe = lista(QStringLiteral("Versão NF-e"), QStringLiteral("cmbVersaoNFe"),
@@ -266,16 +245,16 @@ void TfrmEmissoresCadastro::doMontarConfiguracoes() {
     linhaTipos->addWidget(rbA1);
     linhaTipos->addWidget(rbA3);
     Vinculo().doVincularOpcoes({rbA1, rbA3}, {kA1, kA3}, nomeCampo(TB_EMPRESA::TIPO_CERTIFICADO));
-    doCampo(gc, QStringLiteral("Tipo"), rbA1, tipos, 0, 0);
-    edtCertificadoNumero = doEditor(QStringLiteral("edtCertificadoNumero"),
-                                    nomeCampo(TB_EMPRESA::CERTIFICADO_NUMERO), TCaixa::Livre);
+    doPosicionar(QStringLiteral("Tipo"), rbA1, tipos, 0, 0, 1, gc);
+    edtCertificadoNumero = doNovoEditor(QStringLiteral("edtCertificadoNumero"),
+                                        nomeCampo(TB_EMPRESA::CERTIFICADO_NUMERO), TCaixaTexto::Livre);
     edtCertificadoNumero->setMinimumWidth(300);
     QToolButton* btnCarregarCertificado =
-        doBotaoAoLado(gc, QStringLiteral("Carregar Certificado"), edtCertificadoNumero,
-                      QStringLiteral("btnCarregarCertificado"), 0, 1);
+        doAdicionarTextoComBotao(QStringLiteral("Carregar Certificado"), edtCertificadoNumero,
+                                 QStringLiteral("btnCarregarCertificado"), 0, 1, 1, gc);
     btnCarregarCertificado->setToolTip(QStringLiteral("Carregar Certificado"));
     edtCertificadoSenha = doTexto(gc, QStringLiteral("Senha"), QStringLiteral("edtCertificadoSenha"),
-                                  nomeCampo(TB_EMPRESA::CERTIFICADO_SENHA), 0, 2, 1, TCaixa::Livre);
+                                  nomeCampo(TB_EMPRESA::CERTIFICADO_SENHA), 0, 2, 1, TCaixaTexto::Livre);
     edtCertificadoSenha->setEchoMode(QLineEdit::Password);
     auto* btnTestarCertificado = new QPushButton(QStringLiteral("TESTAR CERTIFICADO"));
     btnTestarCertificado->setObjectName(QStringLiteral("btnTestarCertificado"));
@@ -287,16 +266,17 @@ void TfrmEmissoresCadastro::doMontarConfiguracoes() {
     auto* grpDanfe = new QGroupBox(QStringLiteral("DANFE"));
     grpDanfe->setObjectName(QStringLiteral("grpDanfe"));
     QGridLayout* gd = doNovaGrade(grpDanfe);
-    edtLogomarca = doEditor(QStringLiteral("edtLogomarca"), nomeCampo(TB_EMPRESA::LOGOMARCA), TCaixa::Livre);
-    QToolButton* btnLogomarca = doBotaoAoLado(gd, QStringLiteral("Caminho da Logomarca"), edtLogomarca,
-                                              QStringLiteral("btnLogomarca"), 0, 0, 2);
+    edtLogomarca =
+        doNovoEditor(QStringLiteral("edtLogomarca"), nomeCampo(TB_EMPRESA::LOGOMARCA), TCaixaTexto::Livre);
+    QToolButton* btnLogomarca = doAdicionarTextoComBotao(QStringLiteral("Caminho da Logomarca"), edtLogomarca,
+                                                         QStringLiteral("btnLogomarca"), 0, 0, 2, gd);
     btnLogomarca->setToolTip(QStringLiteral("Selecionar a Logomarca"));
     auto* cmbOrientacao = new QComboBox();
     cmbOrientacao->setObjectName(QStringLiteral("cmbOrientacao"));
     cmbOrientacao->addItem(QStringLiteral("Retrato"), QStringLiteral("R"));
     cmbOrientacao->addItem(QStringLiteral("Paisagem"), QStringLiteral("P"));
     Vinculo().doVincular(cmbOrientacao, nomeCampo(TB_EMPRESA::DANFE_ORIENTACAO));
-    doCampo(gd, QStringLiteral("Orientação"), cmbOrientacao, cmbOrientacao, 0, 2);
+    doPosicionar(QStringLiteral("Orientação"), cmbOrientacao, cmbOrientacao, 0, 2, 1, gd);
     auto* chkFormaPagamento = new QCheckBox(QStringLiteral("Exibe forma de pagamento no rodapé"));
     chkFormaPagamento->setObjectName(QStringLiteral("chkExibeFormaPagamentoRodape"));
     Vinculo().doVincular(chkFormaPagamento, nomeCampo(TB_EMPRESA::EXIBE_FORMA_PAGAMENTO_RODAPE));
@@ -318,7 +298,7 @@ void TfrmEmissoresCadastro::doMontarConfiguracoes() {
     cmbAmbiente->addItem(QStringLiteral("Homologação"), QStringLiteral("H"));
     cmbAmbiente->addItem(QStringLiteral("Produção"), QStringLiteral("P"));
     Vinculo().doVincular(cmbAmbiente, nomeCampo(TB_EMPRESA::WS_TIPO_AMBIENTE));
-    doCampo(gw, QStringLiteral("Ambiente"), cmbAmbiente, cmbAmbiente, 0, 4);
+    doPosicionar(QStringLiteral("Ambiente"), cmbAmbiente, cmbAmbiente, 0, 4, 1, gw);
     g->addWidget(grpWebService, 6, 0, 1, 4);
     g->setRowStretch(7, 1);
 
@@ -337,13 +317,13 @@ void TfrmEmissoresCadastro::doMontarEmail() {
     QGridLayout* g = doNovaGrade(aba);
 
     edtSmtpServidor = doTexto(g, QStringLiteral("Servidor SMTP"), QStringLiteral("edtSmtpServidor"),
-                              nomeCampo(TB_EMPRESA::SMTP_SERVIDOR), 0, 0, 2, TCaixa::Minusculas);
+                              nomeCampo(TB_EMPRESA::SMTP_SERVIDOR), 0, 0, 2, TCaixaTexto::Minusculas);
     edtSmtpPorta = doTexto(g, QStringLiteral("Porta"), QStringLiteral("edtSmtpPorta"),
-                           nomeCampo(TB_EMPRESA::SMTP_PORTA), 0, 2, 1, TCaixa::Livre);
+                           nomeCampo(TB_EMPRESA::SMTP_PORTA), 0, 2, 1, TCaixaTexto::Livre);
     edtSmtpUsuario = doTexto(g, QStringLiteral("Usuário"), QStringLiteral("edtSmtpUsuario"),
-                             nomeCampo(TB_EMPRESA::SMTP_USUARIO), 1, 0, 2, TCaixa::Minusculas);
+                             nomeCampo(TB_EMPRESA::SMTP_USUARIO), 1, 0, 2, TCaixaTexto::Minusculas);
     edtSmtpSenha = doTexto(g, QStringLiteral("Senha"), QStringLiteral("edtSmtpSenha"),
-                           nomeCampo(TB_EMPRESA::SMTP_SENHA), 1, 2, 1, TCaixa::Livre);
+                           nomeCampo(TB_EMPRESA::SMTP_SENHA), 1, 2, 1, TCaixaTexto::Livre);
     edtSmtpSenha->setEchoMode(QLineEdit::Password);
 
     TVinculoRegistro::TOpcoes verdadeiroFalso;
@@ -359,7 +339,7 @@ void TfrmEmissoresCadastro::doMontarEmail() {
     g->addWidget(chkSmtpTLS, 5, 1);
 
     doTexto(g, QStringLiteral("E-mail da Contador"), QStringLiteral("edtEmailContador"),
-            nomeCampo(TB_EMPRESA::EMAIL_CONTADOR), 3, 0, 2, TCaixa::Minusculas);
+            nomeCampo(TB_EMPRESA::EMAIL_CONTADOR), 3, 0, 2, TCaixaTexto::Minusculas);
     auto* chkEmailAutomatico =
         new QCheckBox(QStringLiteral("Enviar nota para o cliente automaticamente após autorização"));
     chkEmailAutomatico->setObjectName(QStringLiteral("chkEmailAutomatico"));
@@ -371,8 +351,8 @@ void TfrmEmissoresCadastro::doMontarEmail() {
     QGridLayout* gt = doNovaGrade(grpTeste);
     edtEmailTeste = new QLineEdit();
     edtEmailTeste->setObjectName(QStringLiteral("edtEmailTeste"));
-    edtEmailTeste->setValidator(new TValidadorMinusculas(edtEmailTeste));
-    doCampo(gt, QStringLiteral("E-mail de teste"), edtEmailTeste, edtEmailTeste, 0, 0, 2);
+    edtEmailTeste->setValidator(new TValidadorCaixa(TCaixaTexto::Minusculas, edtEmailTeste));
+    doPosicionar(QStringLiteral("E-mail de teste"), edtEmailTeste, edtEmailTeste, 0, 0, 2, gt);
     auto* btnTestarEmail = new QPushButton(QStringLiteral("TESTAR SERVIDOR DE E-MAIL"));
     btnTestarEmail->setObjectName(QStringLiteral("btnTestarEmail"));
     btnTestarEmail->setAutoDefault(false);
@@ -439,20 +419,8 @@ TDFeSSL& TfrmEmissoresCadastro::SSL() {
     return *fSSL;
 }
 
-void TfrmEmissoresCadastro::doGravarEmissor() {
-    bool gravou = false;
-    try {
-        const TValidacaoEmissor::TListas listas{cmbSSLLib->currentIndex(), cmbSSLType->currentIndex(),
-                                                cmbVersaoNFe->currentIndex()};
-        gravou = TValidacaoEmissor::doGravar(Registro(), listas, fNovo);
-    } catch (const std::exception& e) {
-        doErro(e);
-        return;
-    }
-    accept();
-    // The row is in the database: whatever follows must not make the
-    // operator save it again.
-    if (gravou && fDep.gravado) {
+void TfrmEmissoresCadastro::doRegistroGravado() {
+    if (fDep.gravado) {
         fDep.gravado();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/SessaoBanco.h"
 #include "registers/EmailTeste.h"
 #include "registers/telas/FormularioCertificadoDigital.h"
 #include "ui/FormularioPadraoCadastro.h"
@@ -45,20 +46,21 @@ struct TDependenciasCadastroEmissor {
 };
 
 // "EMISSORES": the issuer register over the consult screen's current row,
-// in three tabs ("Cadastro", "Configurações NF-e", "Servidor de E-mail"),
-// with the certificate load and test, the logo choice and the mail test.
-// GRAVAR runs TValidacaoEmissor::doGravar (checks in order, list indexes,
-// secrets protected, INSERT without ID_EMPRESA or UPDATE of the changes).
+// on the session it is given, in three tabs ("Cadastro", "Configurações
+// NF-e", "Servidor de E-mail"), with the certificate load and test, the logo
+// choice and the mail test. GRAVAR saves through TValidacaoEmissor::doGravar
+// (checks in order, list indexes, secrets protected, INSERT without
+// ID_EMPRESA or UPDATE of the changes).
 class TfrmEmissoresCadastro final : public TfrmPadraoCadastro {
     Q_OBJECT
 public:
     TfrmEmissoresCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
-                          TDependenciasCadastroEmissor aDependencias = {}, QWidget* aParent = nullptr);
+                          TSessaoBancoPtr aSessao, TDependenciasCadastroEmissor aDependencias = {},
+                          QWidget* aParent = nullptr);
     ~TfrmEmissoresCadastro() override;
 
     static inline const QString TextoEmBreve = QStringLiteral("Consulta disponível em uma próxima versão.");
 
-    void doGravarEmissor(); // GRAVAR
     void btnCarregarCertificadoClick();
     void btnTestarCertificadoClick();
     void btnLogomarcaClick();
@@ -70,20 +72,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* aEvento) override;
+    void doRegistroGravado() override;
 
 private:
-    // A caption over a control, on a tab's grid (two grid rows per line).
-    void doCampo(QGridLayout* aGrade, const QString& aRotulo, QWidget* aCampo, QWidget* aControle, int aLinha,
-                 int aColuna, int aColunas = 1);
-    // A line edit bound to aCampo (upper or lower case as typed, or as is).
-    enum class TCaixa { Maiusculas, Minusculas, Livre };
-    QLineEdit* doEditor(const QString& aNome, const QString& aCampo, TCaixa aCaixa = TCaixa::Maiusculas);
+    // A line edit bound to aCampo with its caption above, on a tab's grid.
     QLineEdit* doTexto(QGridLayout* aGrade, const QString& aRotulo, const QString& aNome,
                        const QString& aCampo, int aLinha, int aColuna, int aColunas = 1,
-                       TCaixa aCaixa = TCaixa::Maiusculas);
-    // A line edit with a small button at its right.
-    QToolButton* doBotaoAoLado(QGridLayout* aGrade, const QString& aRotulo, QLineEdit* aEditor,
-                               const QString& aNomeBotao, int aLinha, int aColuna, int aColunas = 1);
+                       TCaixaTexto aCaixa = TCaixaTexto::Maiusculas);
     void doMontarCadastro();
     void doMontarConfiguracoes();
     void doMontarEmail();
@@ -92,6 +87,7 @@ private:
     void doErro(const std::exception& aErro);
     TDFeSSL& SSL();
 
+    TSessaoBancoPtr fSessao;
     TDependenciasCadastroEmissor fDep;
     std::unique_ptr<TDFeSSL> fSSL;
     bool fNovo = false;

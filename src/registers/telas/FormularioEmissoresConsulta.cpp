@@ -1,7 +1,6 @@
 #include "registers/telas/FormularioEmissoresConsulta.h"
 
 #include "core/Erro.h"
-#include "registers/ServiceEmissor.h"
 #include "registers/ValidacaoEmissor.h"
 #include "schema/tabelas/TabelaEmpresa.h"
 
@@ -11,9 +10,10 @@
 
 #include <exception>
 
-TfrmEmissoresConsulta::TfrmEmissoresConsulta(TDependenciasConsulta aDependencias,
+TfrmEmissoresConsulta::TfrmEmissoresConsulta(TDependenciasConsulta aDependencias, TSessaoBancoPtr aSessao,
                                              TDependenciasEmissores aEmissores, QWidget* aParent)
-    : TfrmPadraoConsulta(std::move(aDependencias), aParent), fEmissores(std::move(aEmissores)) {
+    : TfrmPadraoConsulta(std::move(aDependencias), aParent), fSessao(std::move(aSessao)), fServico(fSessao),
+      fEmissores(std::move(aEmissores)) {
     setObjectName(QStringLiteral("frmEmissoresConsulta"));
     DefinirTitulo(QStringLiteral("CADASTRO - EMISSORES"));
     DefinirDicaPesquisa(QStringLiteral("DIGITE O CNPJ OU RAZÃO SOCIAL"));
@@ -59,21 +59,20 @@ TfrmEmissoresConsulta::TfrmEmissoresConsulta(TDependenciasConsulta aDependencias
 }
 
 void TfrmEmissoresConsulta::doConsultar(const QString& aTermo, TRecordSet& aCDS) {
-    TServiceEmissor::doConsultar(aTermo, aCDS);
+    fServico.doConsultar(aTermo, aCDS);
     lblTotais->setText(
-        TValidacaoEmissor::doTextoTotais(TServiceEmissor::ToCountEmissores(TServiceEmissor::StatusAtivo),
-                                         TServiceEmissor::ToCountEmissores(TServiceEmissor::StatusInativo)));
+        TValidacaoEmissor::doTextoTotais(fServico.ToCountEmissores(TServiceEmissor::StatusAtivo),
+                                         fServico.ToCountEmissores(TServiceEmissor::StatusInativo)));
 }
 
 void TfrmEmissoresConsulta::doExcluirRegistro(TRecordSet& aCDS) {
-    TServiceEmissor::doExcluir(
-        static_cast<int>(aCDS.FieldByName(QString(TB_EMPRESA::ID_EMPRESA)).AsInteger()));
+    fServico.doExcluir(aCDS.FieldByName(QString(TB_EMPRESA::ID_EMPRESA)).AsInteger());
 }
 
 TfrmPadraoCadastro* TfrmEmissoresConsulta::doCriarCadastro() {
     TDependenciasCadastroEmissor dep = fEmissores.cadastro;
     dep.gravado = [this] { doEmissoresAlterados(); };
-    return new TfrmEmissoresCadastro(cdsRegistro, Dialogos(), std::move(dep), this);
+    return new TfrmEmissoresCadastro(cdsRegistro, Dialogos(), fSessao, std::move(dep), this);
 }
 
 void TfrmEmissoresConsulta::cdsRegistroNewRecord() {
@@ -121,10 +120,11 @@ void TfrmEmissoresConsulta::doInativar(int aLinha) {
         return;
     }
     if (Dialogos()->doExibeConfirmationDanger(QStringLiteral("CONFIRMAÇÃO"),
-                                              TValidacaoEmissor::TextoConfirmaInativar) != 6) {
+                                              TValidacaoEmissor::TextoConfirmaInativar) !=
+        TRespostaDialogo::Sim) {
         return;
     }
-    TServiceEmissor::doInativarEmissor(IdAtual());
+    fServico.doInativarEmissor(IdAtual());
     doPesquisar();
     doEmissoresAlterados();
 }

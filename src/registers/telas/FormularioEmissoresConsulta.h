@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registers/ServiceEmissor.h"
 #include "registers/telas/FormularioEmissoresCadastro.h"
 #include "ui/FormularioPadraoConsulta.h"
 
@@ -19,7 +20,7 @@ struct TDependenciasEmissores {
     TDependenciasCadastroEmissor cadastro;
 };
 
-// "CADASTRO - EMISSORES": the issuer list, with the row buttons "Editar",
+// "CADASTRO - EMISSORES": the issuer list on the session it is given, with the row buttons "Editar",
 // "Excluir" and "Inativar", inactive issuers on light red and the line
 // "ATIVOS: n | INATIVOS: m" under the grid.
 class TfrmEmissoresConsulta final : public TfrmPadraoConsulta {
@@ -28,8 +29,8 @@ public:
     static inline const QString BotaoInativar = QStringLiteral("Inativar");
     static inline const QColor CorInativo{255, 205, 205};
 
-    explicit TfrmEmissoresConsulta(TDependenciasConsulta aDependencias,
-                                   TDependenciasEmissores aEmissores = {}, QWidget* aParent = nullptr);
+    TfrmEmissoresConsulta(TDependenciasConsulta aDependencias, TSessaoBancoPtr aSessao,
+                          TDependenciasEmissores aEmissores = {}, QWidget* aParent = nullptr);
 
     QLabel* Totais() const { return lblTotais; }
 
@@ -46,6 +47,8 @@ private:
     void doEmissoresAlterados();
     int IdAtual();
 
+    TSessaoBancoPtr fSessao;
+    TServiceEmissor fServico;
     TDependenciasEmissores fEmissores;
     QLabel* lblTotais = nullptr;
 };

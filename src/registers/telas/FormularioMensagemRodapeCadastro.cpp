@@ -5,14 +5,11 @@
 #include <QPlainTextEdit>
 
 TfrmMensagemRodapeCadastro::TfrmMensagemRodapeCadastro(TRecordSet& aRegistro,
-                                                       std::shared_ptr<iDialogos> aDialogos, QWidget* aParent)
-    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent) {
+                                                       std::shared_ptr<iDialogos> aDialogos,
+                                                       iGravacaoCadastroPtr aGravacao, QWidget* aParent)
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), std::move(aGravacao), aParent) {
     setObjectName(QStringLiteral("frmMensagemRodapeCadastro"));
     DefinirTitulo(QStringLiteral("MENSAGEM RODAPÉ NF-E"));
-    DefinirGravacao({QString(TB_MENSAGEM_ADICIONAL::Tabela),
-                     QString(TB_MENSAGEM_ADICIONAL::ID_MENSAGEM),
-                     TChaveNova::MaiorMaisUm,
-                     {QString(TB_MENSAGEM_ADICIONAL::DESCRICAO)}});
     auto* memDescricao = doAdicionarMemo(QStringLiteral("Mensagem"), QStringLiteral("memDescricao"),
                                          QString(TB_MENSAGEM_ADICIONAL::DESCRICAO), 0, 0);
     memDescricao->setMinimumWidth(560);

@@ -8,5 +8,5 @@ class TfrmMensagemRodapeCadastro final : public TfrmPadraoCadastro {
     Q_OBJECT
 public:
     TfrmMensagemRodapeCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
-                               QWidget* aParent = nullptr);
+                               iGravacaoCadastroPtr aGravacao, QWidget* aParent = nullptr);
 };

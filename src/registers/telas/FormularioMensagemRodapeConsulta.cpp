@@ -1,11 +1,14 @@
 #include "registers/telas/FormularioMensagemRodapeConsulta.h"
 
+#include "registers/CadastrosBasicos.h"
 #include "registers/telas/FormularioMensagemRodapeCadastro.h"
-#include "registers/ServiceMensagemRodape.h"
+#include "registers/telas/GravacaoServico.h"
 #include "schema/tabelas/TabelaMensagemAdicional.h"
 
-TfrmMensagemRodapeConsulta::TfrmMensagemRodapeConsulta(TDependenciasConsulta aDependencias, QWidget* aParent)
-    : TfrmPadraoConsulta(std::move(aDependencias), aParent) {
+TfrmMensagemRodapeConsulta::TfrmMensagemRodapeConsulta(TDependenciasConsulta aDependencias,
+                                                       TSessaoBancoPtr aSessao, QWidget* aParent)
+    : TfrmPadraoConsulta(std::move(aDependencias), aParent),
+      fServico(std::make_shared<TServiceCadastro>(std::move(aSessao), TCadastrosBasicos::MensagemRodape())) {
     setObjectName(QStringLiteral("frmMensagemRodapeConsulta"));
     DefinirTitulo(QStringLiteral("CADASTRO - MENSAGEM NF-E"));
     DefinirDicaPesquisa(QStringLiteral("DIGITE A MENSAGEM"));
@@ -19,16 +22,15 @@ TfrmMensagemRodapeConsulta::TfrmMensagemRodapeConsulta(TDependenciasConsulta aDe
 }
 
 void TfrmMensagemRodapeConsulta::doConsultar(const QString& aTermo, TRecordSet& aCDS) {
-    TServiceMensagemRodape::doConsultar(aTermo, aCDS);
+    fServico->doConsultar(aTermo, aCDS);
 }
 
 void TfrmMensagemRodapeConsulta::doExcluirRegistro(TRecordSet& aCDS) {
-    TServiceMensagemRodape::doExcluir(
-        static_cast<int>(aCDS.FieldByName(QString(TB_MENSAGEM_ADICIONAL::ID_MENSAGEM)).AsInteger()));
+    fServico->doExcluir(aCDS.FieldByName(fServico->Descritor().CampoChave).Valor());
 }
 
 TfrmPadraoCadastro* TfrmMensagemRodapeConsulta::doCriarCadastro() {
-    return new TfrmMensagemRodapeCadastro(cdsRegistro, Dialogos(), this);
+    return new TfrmMensagemRodapeCadastro(cdsRegistro, Dialogos(), TGravacaoServico::New(fServico), this);
 }
 
 void TfrmMensagemRodapeConsulta::cdsRegistroNewRecord() {

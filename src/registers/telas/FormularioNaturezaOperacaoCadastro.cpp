@@ -6,12 +6,10 @@
 
 TfrmNaturezaOperacaoCadastro::TfrmNaturezaOperacaoCadastro(TRecordSet& aRegistro,
                                                            std::shared_ptr<iDialogos> aDialogos,
-                                                           QWidget* aParent)
-    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent) {
+                                                           iGravacaoCadastroPtr aGravacao, QWidget* aParent)
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), std::move(aGravacao), aParent) {
     setObjectName(QStringLiteral("frmNaturezaOperacaoCadastro"));
     DefinirTitulo(QStringLiteral("NATUREZA DA OPERAÇÃO"));
-    DefinirGravacao(
-        {QString(TB_NATOPERACAO::Tabela), QString(TB_NATOPERACAO::ID_NATOPERACAO), TChaveNova::MaiorMaisUm});
     auto* edtDescricao = doAdicionarTexto(QStringLiteral("Descrição"), QStringLiteral("edtDescricao"),
                                           QString(TB_NATOPERACAO::DESCRICAO), 0, 0);
     edtDescricao->setMinimumWidth(520);

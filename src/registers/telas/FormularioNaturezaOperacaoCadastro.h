@@ -8,5 +8,5 @@ class TfrmNaturezaOperacaoCadastro final : public TfrmPadraoCadastro {
     Q_OBJECT
 public:
     TfrmNaturezaOperacaoCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
-                                 QWidget* aParent = nullptr);
+                                 iGravacaoCadastroPtr aGravacao, QWidget* aParent = nullptr);
 };

@@ -1,12 +1,15 @@
 #include "registers/telas/FormularioNaturezaOperacaoConsulta.h"
 
+#include "registers/CadastrosBasicos.h"
 #include "registers/telas/FormularioNaturezaOperacaoCadastro.h"
-#include "registers/ServiceNaturezaOperacao.h"
+#include "registers/telas/GravacaoServico.h"
 #include "schema/tabelas/TabelaNatOperacao.h"
 
 TfrmNaturezaOperacaoConsulta::TfrmNaturezaOperacaoConsulta(TDependenciasConsulta aDependencias,
-                                                           QWidget* aParent)
-    : TfrmPadraoConsulta(std::move(aDependencias), aParent) {
+                                                           TSessaoBancoPtr aSessao, QWidget* aParent)
+    : TfrmPadraoConsulta(std::move(aDependencias), aParent),
+      fServico(
+          std::make_shared<TServiceCadastro>(std::move(aSessao), TCadastrosBasicos::NaturezaOperacao())) {
     setObjectName(QStringLiteral("frmNaturezaOperacaoConsulta"));
     DefinirTitulo(QStringLiteral("CADASTRO - NATUREZA DA OPERAÇÃO"));
     DefinirDicaPesquisa(QStringLiteral("DIGITE A NATUREZA DA OPERAÇÃO"));
@@ -16,14 +19,13 @@ TfrmNaturezaOperacaoConsulta::TfrmNaturezaOperacaoConsulta(TDependenciasConsulta
 }
 
 void TfrmNaturezaOperacaoConsulta::doConsultar(const QString& aTermo, TRecordSet& aCDS) {
-    TServiceNaturezaOperacao::doConsultar(aTermo, aCDS);
+    fServico->doConsultar(aTermo, aCDS);
 }
 
 void TfrmNaturezaOperacaoConsulta::doExcluirRegistro(TRecordSet& aCDS) {
-    TServiceNaturezaOperacao::doExcluir(
-        static_cast<int>(aCDS.FieldByName(QString(TB_NATOPERACAO::ID_NATOPERACAO)).AsInteger()));
+    fServico->doExcluir(aCDS.FieldByName(fServico->Descritor().CampoChave).Valor());
 }
 
 TfrmPadraoCadastro* TfrmNaturezaOperacaoConsulta::doCriarCadastro() {
-    return new TfrmNaturezaOperacaoCadastro(cdsRegistro, Dialogos(), this);
+    return new TfrmNaturezaOperacaoCadastro(cdsRegistro, Dialogos(), TGravacaoServico::New(fServico), this);
 }

@@ -1,33 +1,21 @@
 #include "registers/telas/FormularioTransportadoraCadastro.h"
 
-#include "registers/CodigosFiscais.h"
-#include "data/DataModuleDados.h"
 #include "core/Erro.h"
+#include "data/DataModuleDados.h"
+#include "registers/CodigosFiscais.h"
 #include "schema/tabelas/TabelaCidade.h"
 #include "schema/tabelas/TabelaTransportadora.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QToolButton>
-#include <QValidator>
 
 #include <exception>
 
 namespace {
-
-// E-mail addresses are kept in lower case as typed.
-class TValidadorMinusculas final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& aTexto, int& /*aPosicao*/) const override {
-        aTexto = aTexto.toLower();
-        return Acceptable;
-    }
-};
 
 bool doVazio(const QLineEdit* aEditor) {
     return aEditor->text().trimmed().isEmpty();
@@ -36,44 +24,42 @@ bool doVazio(const QLineEdit* aEditor) {
 } // namespace
 
 TfrmTransportadoraCadastro::TfrmTransportadoraCadastro(TRecordSet& aRegistro,
-                                                       std::shared_ptr<iDialogos> aDialogos, QWidget* aParent)
-    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent) {
+                                                       std::shared_ptr<iDialogos> aDialogos,
+                                                       iGravacaoCadastroPtr aGravacao, TdmDados& aDados,
+                                                       QWidget* aParent)
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), std::move(aGravacao), aParent), fDados(aDados) {
     setObjectName(QStringLiteral("frmTransportadoraCadastro"));
     DefinirTitulo(QStringLiteral("TRANSPORTADORA"));
-    DefinirGravacao({QString(TB_TRANSPORTADORA::Tabela), QString(TB_TRANSPORTADORA::ID_TRANSPORTADORA),
-                     TChaveNova::MaiorMaisUm});
     setMinimumWidth(860);
 
     auto* edtRazaoSocial = doTexto(QStringLiteral("Razão Social"), QStringLiteral("edtRazaoSocial"),
-                                   TB_TRANSPORTADORA::RAZAO_SOCIAL, 0, 0, 3, TCaixa::Maiusculas);
+                                   TB_TRANSPORTADORA::RAZAO_SOCIAL, 0, 0, 3, TCaixaTexto::Maiusculas);
     edtRazaoSocial->setMinimumWidth(480);
-    auto* edtCnpj = new QLineEdit();
-    edtCnpj->setObjectName(QStringLiteral("edtCnpj"));
+    QLineEdit* edtCnpj =
+        doNovoEditor(QStringLiteral("edtCnpj"), QString(TB_TRANSPORTADORA::CNPJ_CPF), TCaixaTexto::Livre);
     edtCnpj->setMaxLength(14);
-    Vinculo().doVincular(edtCnpj, QString(TB_TRANSPORTADORA::CNPJ_CPF));
-    doBotaoAoLado(QStringLiteral("CNPJ"), edtCnpj, QStringLiteral("btnConsultaCnpj"), 0, 3);
+    doComConsulta(QStringLiteral("CNPJ"), edtCnpj, QStringLiteral("btnConsultaCnpj"), 0, 3);
 
     doTexto(QStringLiteral("Inscrição Estadual"), QStringLiteral("edtIE"), TB_TRANSPORTADORA::IE_RG, 1, 0, 1,
-            TCaixa::Livre);
+            TCaixaTexto::Livre);
     doTexto(QStringLiteral("Fone 1"), QStringLiteral("edtFone"), TB_TRANSPORTADORA::FONE, 1, 1, 1,
-            TCaixa::Livre);
+            TCaixaTexto::Livre);
     doTexto(QStringLiteral("E-mail"), QStringLiteral("edtEmail"), TB_TRANSPORTADORA::EMAIL, 1, 2, 2,
-            TCaixa::Minusculas);
+            TCaixaTexto::Minusculas);
 
-    auto* edtCep = new QLineEdit();
-    edtCep->setObjectName(QStringLiteral("edtCep"));
+    QLineEdit* edtCep =
+        doNovoEditor(QStringLiteral("edtCep"), QString(TB_TRANSPORTADORA::CEP), TCaixaTexto::Livre);
     edtCep->setMaxLength(8);
-    Vinculo().doVincular(edtCep, QString(TB_TRANSPORTADORA::CEP));
-    doBotaoAoLado(QStringLiteral("CEP"), edtCep, QStringLiteral("btnConsultaCep"), 2, 0);
+    doComConsulta(QStringLiteral("CEP"), edtCep, QStringLiteral("btnConsultaCep"), 2, 0);
     auto* edtRua = doTexto(QStringLiteral("Rua"), QStringLiteral("edtRua"), TB_TRANSPORTADORA::ENDERECO, 2, 1,
-                           2, TCaixa::Maiusculas);
+                           2, TCaixaTexto::Maiusculas);
     doTexto(QStringLiteral("Número"), QStringLiteral("edtNumero"), TB_TRANSPORTADORA::NUMERO, 2, 3, 1,
-            TCaixa::Livre);
+            TCaixaTexto::Livre);
 
     auto* edtBairro = doTexto(QStringLiteral("Bairro"), QStringLiteral("edtBairro"),
-                              TB_TRANSPORTADORA::BAIRRO, 3, 0, 1, TCaixa::Maiusculas);
+                              TB_TRANSPORTADORA::BAIRRO, 3, 0, 1, TCaixaTexto::Maiusculas);
     doTexto(QStringLiteral("Complemento"), QStringLiteral("edtComplemento"), TB_TRANSPORTADORA::COMPLEMENTO,
-            3, 1, 1, TCaixa::Maiusculas);
+            3, 1, 1, TCaixaTexto::Maiusculas);
     cmbCidade = new QComboBox();
     cmbCidade->setObjectName(QStringLiteral("cmbCidade"));
     cmbCidade->setMaxVisibleItems(20);
@@ -99,34 +85,16 @@ TfrmTransportadoraCadastro::TfrmTransportadoraCadastro(TRecordSet& aRegistro,
 
 QLineEdit* TfrmTransportadoraCadastro::doTexto(const QString& aRotulo, const QString& aNome,
                                                QLatin1StringView aCampo, int aLinha, int aColuna,
-                                               int aColunas, TCaixa aCaixa) {
-    QLineEdit* editor = doAdicionarTexto(aRotulo, aNome, QString(aCampo), aLinha, aColuna, aColunas,
-                                         aCaixa == TCaixa::Maiusculas);
-    if (aCaixa == TCaixa::Minusculas) {
-        editor->setValidator(new TValidadorMinusculas(editor));
-    }
-    return editor;
+                                               int aColunas, TCaixaTexto aCaixa) {
+    return doAdicionarTexto(aRotulo, aNome, QString(aCampo), aLinha, aColuna, aColunas, aCaixa);
 }
 
-QToolButton* TfrmTransportadoraCadastro::doBotaoAoLado(const QString& aRotulo, QLineEdit* aEditor,
-                                                       const QString& aNomeBotao, int aLinha, int aColuna) {
-    auto* conjunto = new QWidget(Conteudo());
-    auto* linha = new QHBoxLayout(conjunto);
-    linha->setContentsMargins(0, 0, 0, 0);
-    linha->setSpacing(2);
-    auto* botao = new QToolButton(conjunto);
-    botao->setObjectName(aNomeBotao);
-    botao->setText(QStringLiteral("..."));
+void TfrmTransportadoraCadastro::doComConsulta(const QString& aRotulo, QLineEdit* aEditor,
+                                               const QString& aNomeBotao, int aLinha, int aColuna) {
+    QToolButton* botao = doAdicionarTextoComBotao(aRotulo, aEditor, aNomeBotao, aLinha, aColuna);
     // The CEP and CNPJ lookups are not part of this build yet.
     botao->setEnabled(false);
     botao->setToolTip(TextoEmBreve);
-    linha->addWidget(aEditor, 1);
-    linha->addWidget(botao);
-    auto* rotulo = new QLabel(aRotulo, Conteudo());
-    rotulo->setBuddy(aEditor);
-    Grade()->addWidget(rotulo, aLinha * 2, aColuna);
-    Grade()->addWidget(conjunto, aLinha * 2 + 1, aColuna);
-    return botao;
 }
 
 void TfrmTransportadoraCadastro::showEvent(QShowEvent* aEvento) {
@@ -140,12 +108,11 @@ void TfrmTransportadoraCadastro::showEvent(QShowEvent* aEvento) {
 
 void TfrmTransportadoraCadastro::doCarregarCidades() {
     try {
-        TdmDados& dados = TdmDados::Atual();
-        TCodigosFiscais::doFiltraCidade(dados, QString());
+        TCodigosFiscais(fDados).doFiltraCidade(QString());
         // Filling the list must not pick a city for the row.
         const QSignalBlocker bloqueio(cmbCidade);
         cmbCidade->clear();
-        TRecordSet& cidades = dados.cdsCidade;
+        TRecordSet& cidades = fDados.cdsCidade;
         const QString codigo(TB_CIDADE::COD_IBGE);
         const QString descricao(TB_CIDADE::DESCRICAO);
         for (cidades.First(); !cidades.Eof(); cidades.Next()) {

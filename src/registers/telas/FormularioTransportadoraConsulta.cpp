@@ -1,16 +1,19 @@
 #include "registers/telas/FormularioTransportadoraConsulta.h"
 
 #include "core/Erro.h"
+#include "data/DataModuleDados.h"
 #include "registers/telas/FormularioTransportadoraCadastro.h"
-#include "registers/ServiceTransportadora.h"
+#include "registers/telas/GravacaoServico.h"
 #include "schema/tabelas/TabelaTransportadora.h"
 
 #include <QCoreApplication>
 
 #include <exception>
 
-TfrmTransportadoraConsulta::TfrmTransportadoraConsulta(TDependenciasConsulta aDependencias, QWidget* aParent)
-    : TfrmPadraoConsulta(std::move(aDependencias), aParent) {
+TfrmTransportadoraConsulta::TfrmTransportadoraConsulta(TDependenciasConsulta aDependencias, TdmDados& aDados,
+                                                       QWidget* aParent)
+    : TfrmPadraoConsulta(std::move(aDependencias), aParent), fDados(aDados),
+      fServico(std::make_shared<TServiceTransportadora>(aDados.Sessao())) {
     setObjectName(QStringLiteral("frmTransportadoraConsulta"));
     DefinirTitulo(QStringLiteral("CADASTRO - TRANSPORTADORA"));
     DefinirDicaPesquisa(QStringLiteral("DIGITE O CNPJ OU RAZÃO SOCIAL DA TRANSPORTADORA"));
@@ -29,7 +32,7 @@ TfrmTransportadoraConsulta::TfrmTransportadoraConsulta(TDependenciasConsulta aDe
 
 void TfrmTransportadoraConsulta::doConsultar(const QString& aTermo, TRecordSet& aCDS) {
     try {
-        TServiceTransportadora::doConsultar(aTermo, aCDS);
+        fServico->doConsultar(aTermo, aCDS);
     } catch (const std::exception& e) {
         // A plain box titled with the program's name, with no danger styling.
         Dialogos()->doExibeDialogInformation(QCoreApplication::applicationName(), doMensagemDe(e));
@@ -37,10 +40,10 @@ void TfrmTransportadoraConsulta::doConsultar(const QString& aTermo, TRecordSet& 
 }
 
 void TfrmTransportadoraConsulta::doExcluirRegistro(TRecordSet& aCDS) {
-    TServiceTransportadora::doExcluir(
-        static_cast<int>(aCDS.FieldByName(QString(TB_TRANSPORTADORA::ID_TRANSPORTADORA)).AsInteger()));
+    fServico->doExcluir(aCDS.FieldByName(QString(TB_TRANSPORTADORA::ID_TRANSPORTADORA)).AsInteger());
 }
 
 TfrmPadraoCadastro* TfrmTransportadoraConsulta::doCriarCadastro() {
-    return new TfrmTransportadoraCadastro(cdsRegistro, Dialogos(), this);
+    return new TfrmTransportadoraCadastro(cdsRegistro, Dialogos(), TGravacaoServico::New(fServico), fDados,
+                                          this);
 }

@@ -5,11 +5,11 @@
 #include <QLineEdit>
 
 TfrmUnidadeMedidaCadastro::TfrmUnidadeMedidaCadastro(TRecordSet& aRegistro,
-                                                     std::shared_ptr<iDialogos> aDialogos, QWidget* aParent)
-    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), aParent) {
+                                                     std::shared_ptr<iDialogos> aDialogos,
+                                                     iGravacaoCadastroPtr aGravacao, QWidget* aParent)
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), std::move(aGravacao), aParent) {
     setObjectName(QStringLiteral("frmUnidadeMedidaCadastro"));
     DefinirTitulo(QStringLiteral("UNIDADE DE MEDIDA"));
-    DefinirGravacao({QString(TB_UNIDADE::Tabela), QString(TB_UNIDADE::ID_UNIDADE), TChaveNova::Digitada});
     auto* edtSigla = doAdicionarTexto(QStringLiteral("Sigla"), QStringLiteral("edtSigla"),
                                       QString(TB_UNIDADE::ID_UNIDADE), 0, 0);
     // The abbreviation is the key: it is typed once, for a new row.

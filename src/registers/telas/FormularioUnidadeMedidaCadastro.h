@@ -8,5 +8,5 @@ class TfrmUnidadeMedidaCadastro final : public TfrmPadraoCadastro {
     Q_OBJECT
 public:
     TfrmUnidadeMedidaCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
-                              QWidget* aParent = nullptr);
+                              iGravacaoCadastroPtr aGravacao, QWidget* aParent = nullptr);
 };

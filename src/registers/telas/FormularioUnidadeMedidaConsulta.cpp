@@ -1,11 +1,14 @@
 #include "registers/telas/FormularioUnidadeMedidaConsulta.h"
 
+#include "registers/CadastrosBasicos.h"
 #include "registers/telas/FormularioUnidadeMedidaCadastro.h"
-#include "registers/ServiceUnidadeMedida.h"
+#include "registers/telas/GravacaoServico.h"
 #include "schema/tabelas/TabelaUnidade.h"
 
-TfrmUnidadeMedidaConsulta::TfrmUnidadeMedidaConsulta(TDependenciasConsulta aDependencias, QWidget* aParent)
-    : TfrmPadraoConsulta(std::move(aDependencias), aParent) {
+TfrmUnidadeMedidaConsulta::TfrmUnidadeMedidaConsulta(TDependenciasConsulta aDependencias,
+                                                     TSessaoBancoPtr aSessao, QWidget* aParent)
+    : TfrmPadraoConsulta(std::move(aDependencias), aParent),
+      fServico(std::make_shared<TServiceCadastro>(std::move(aSessao), TCadastrosBasicos::UnidadeMedida())) {
     setObjectName(QStringLiteral("frmUnidadeMedidaConsulta"));
     DefinirTitulo(QStringLiteral("CADASTRO - UNIDADE DE MEDIDA"));
     DefinirDicaPesquisa(QStringLiteral("DIGITE A SIGLA OU A DESCRIÇÃO DA UNIDADE DE MEDIDA"));
@@ -15,13 +18,13 @@ TfrmUnidadeMedidaConsulta::TfrmUnidadeMedidaConsulta(TDependenciasConsulta aDepe
 }
 
 void TfrmUnidadeMedidaConsulta::doConsultar(const QString& aTermo, TRecordSet& aCDS) {
-    TServiceUnidadeMedida::doConsultar(aTermo, aCDS);
+    fServico->doConsultar(aTermo, aCDS);
 }
 
 void TfrmUnidadeMedidaConsulta::doExcluirRegistro(TRecordSet& aCDS) {
-    TServiceUnidadeMedida::doExcluir(aCDS.FieldByName(QString(TB_UNIDADE::ID_UNIDADE)).AsString());
+    fServico->doExcluir(aCDS.FieldByName(fServico->Descritor().CampoChave).Valor());
 }
 
 TfrmPadraoCadastro* TfrmUnidadeMedidaConsulta::doCriarCadastro() {
-    return new TfrmUnidadeMedidaCadastro(cdsRegistro, Dialogos(), this);
+    return new TfrmUnidadeMedidaCadastro(cdsRegistro, Dialogos(), TGravacaoServico::New(fServico), this);
 }

@@ -1,9 +1,9 @@
 #include "ui/telas/FormularioConfiguracao.h"
 
-#include "ui/ArrasteJanela.h"
+#include "ui/FaixaTitulo.h"
 
-#include "data/DataModuleDados.h"
 #include "core/Erro.h"
+#include "data/DataModuleDados.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -68,39 +68,21 @@ void TfrmConfiguracao::doMontarTela() {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     setFixedSize(kLargura, kAltura);
-    setStyleSheet(QStringLiteral(
-        "QDialog#frmConfiguracao { background-color: #f4f6f8; border: 1px solid #2b4a6f; }"
-        " QWidget#pnlTopo { background-color: #2b4a6f; }"
-        " QLabel#lblTitulo { color: white; font-weight: bold; font-size: 11pt; }"
-        " QToolButton#btnFechar { border: none; color: white; font-weight: bold; font-size: 12pt;"
-        " padding: 2px 8px; }"
-        " QToolButton#btnFechar:hover { background-color: #c0392b; }"
-        " QLineEdit, QSpinBox { min-height: 26px; }"
-        " QPushButton { min-height: 30px; padding: 0 16px; font-weight: bold; }"));
+    setStyleSheet(
+        QStringLiteral("QDialog#frmConfiguracao { background-color: #f4f6f8; border: 1px solid #2b4a6f; }"
+                       " QLineEdit, QSpinBox { min-height: 26px; }"
+                       " QPushButton { min-height: 30px; padding: 0 16px; font-weight: bold; }"));
 
     auto* principal = new QVBoxLayout(this);
     principal->setContentsMargins(1, 1, 1, 1);
     principal->setSpacing(0);
 
-    pnlTopo = new QWidget(this);
-    pnlTopo->setObjectName(QStringLiteral("pnlTopo"));
-    pnlTopo->setAttribute(Qt::WA_StyledBackground, true);
-    pnlTopo->setFixedHeight(40);
-    TArrasteJanela::Instalar(pnlTopo);
-    auto* topo = new QHBoxLayout(pnlTopo);
-    topo->setContentsMargins(14, 0, 8, 0);
-    auto* lblTitulo = new QLabel(windowTitle(), pnlTopo);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    // Presses on the title reach the bar, which moves the window.
-    lblTitulo->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    btnFechar = new QToolButton(pnlTopo);
-    btnFechar->setObjectName(QStringLiteral("btnFechar"));
-    btnFechar->setText(QStringLiteral("X"));
-    btnFechar->setToolTip(QStringLiteral("Fechar"));
-    btnFechar->setCursor(Qt::PointingHandCursor);
-    topo->addWidget(lblTitulo);
-    topo->addStretch();
-    topo->addWidget(btnFechar);
+    // The program's title strip; its close button keeps this form's name.
+    TFaixaTitulo::TOpcoes faixa;
+    faixa.NomeFechar = QStringLiteral("btnFechar");
+    auto* topo = new TFaixaTitulo(windowTitle(), faixa, this);
+    pnlTopo = topo;
+    btnFechar = topo->Fechar();
     principal->addWidget(pnlTopo);
 
     auto* corpo = new QWidget(this);

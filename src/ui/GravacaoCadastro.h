@@ -1,0 +1,20 @@
+#pragma once
+
+#include "data/RecordSet.h"
+
+#include <memory>
+
+// How a register screen stores its row: the register's service, reached
+// through this interface, so that the screens build no SQL.
+class iGravacaoCadastro {
+public:
+    virtual ~iGravacaoCadastro() = default;
+
+    // Writes the current row of aRegistro: an appended row (inserting state)
+    // is inserted and stays appended, so that a failed save can be tried
+    // again; any other row is updated with its changed columns. Returns false
+    // when there was nothing to write. Raises EKardoException on failure.
+    virtual bool doGravar(TRecordSet& aRegistro) = 0;
+};
+
+using iGravacaoCadastroPtr = std::shared_ptr<iGravacaoCadastro>;

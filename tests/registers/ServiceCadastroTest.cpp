@@ -1,0 +1,244 @@
+#include "registers/ServiceCadastro.h"
+#include "data/ErroChaveDuplicada.h"
+#include "data/ServiceGeral.h"
+#include "registers/CadastrosBasicos.h"
+#include "support/BancoEsquemaTeste.h"
+#include "support/MensagemErro.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+TEST(ErroChaveDuplicada, ReconheceOTextoDeCadaBanco) {
+    struct TCaso {
+        std::uint8_t Banco;
+        const char* Mensagem;
+        bool Duplicada;
+    };
+    const TCaso casos[] = {
+        {TipoBanco::Firebird,
+         "Erro [EXECUTAR SQL]: violation of PRIMARY or UNIQUE KEY constraint \"PK_TB_CFOP\" on table "
+         "\"TB_CFOP\" Problematic key value is (\"CFOP\" = 5102)",
+         true},
+        {TipoBanco::Firebird,
+         "attempt to store duplicate value (visible to active transactions) in unique index", true},
+        {TipoBanco::Firebird, "violation of FOREIGN KEY constraint \"FK_NFE_EMPRESA\" on table \"TB_NFE\"",
+         false},
+        {TipoBanco::PostgreSQL,
+         "ERRO:  duplicar valor da chave viola a restrição de unicidade \"tb_cfop_pkey\"\n(23505)", true},
+        {TipoBanco::PostgreSQL, "ERROR:  insert or update on table \"tb_nfe\" violates foreign key (23503)",
+         false},
+        {TipoBanco::MySQL, "Duplicate entry '5102' for key 'PRIMARY'", true},
+        {TipoBanco::MySQL, "Cannot add or update a child row: a foreign key constraint fails", false},
+        {TipoBanco::SQLite, "UNIQUE constraint failed: TB_CFOP.CFOP Unable to fetch row", true},
+        {TipoBanco::SQLite, "NOT NULL constraint failed: TB_CFOP.DESCRICAO", false},
+        {TipoBanco::SQLServer,
+         "Violation of PRIMARY KEY constraint 'PK_TB_CFOP'. Cannot insert duplicate key", true},
+        // Each database by its own text only.
+        {TipoBanco::PostgreSQL, "UNIQUE constraint failed: TB_CFOP.CFOP", false},
+    };
+    for (const TCaso& caso : casos) {
+        EXPECT_EQ(IsErroChaveDuplicada(caso.Banco, QString::fromUtf8(caso.Mensagem)), caso.Duplicada)
+            << caso.Mensagem;
+    }
+}
+
+// A database of its own with every table on each live database, the
+// register services on its session.
+class ServicoCadastro : public TTesteBancoEsquema {
+protected:
+    void exec(const QString& aSql) const { TServiceGeral(fSessao).doExecSQL(aSql); }
+
+    void naturezas(const QStringList& aLinhas) const {
+        exec(QStringLiteral("DELETE FROM TB_NATOPERACAO"));
+        for (const QString& linha : aLinhas) {
+            exec(QStringLiteral("INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (%1)")
+                     .arg(linha));
+        }
+    }
+
+    static QStringList valores(TRecordSet& aCDS, const char* aCampo) {
+        QStringList r;
+        for (aCDS.First(); !aCDS.Eof(); aCDS.Next()) {
+            r.append(aCDS.FieldByName(QString::fromLatin1(aCampo)).AsString());
+        }
+        return r;
+    }
+
+    // A new row on the register's structure, as the consult screen appends it.
+    static void novaLinha(const TServiceCadastro& aServico, TRecordSet& aRegistro,
+                          const std::function<void(TRecordSet&)>& aValores) {
+        aServico.doConsultar(QString(), aRegistro);
+        aRegistro.Append();
+        aValores(aRegistro);
+    }
+
+    static std::function<void(TRecordSet&)> descricao(const QString& aTexto) {
+        return [aTexto](TRecordSet& aRegistro) { aRegistro.FieldByName("DESCRICAO").DefinirValor(aTexto); };
+    }
+};
+
+TEST_P(ServicoCadastro, BuscaPorDescritor) {
+    if (!fPronto) {
+        return;
+    }
+    naturezas({"1, 'VENDA A PRAZO'", "2, 'VENDA A VISTA'", "3, 'DEVOLUCAO DE VENDA'", "10, 'COMPRA'",
+               "4, 'O''BRIEN'"});
+    const TDescritorCadastro naturezaOperacao = TCadastrosBasicos::NaturezaOperacao();
+    TDescritorCadastro codigoOuInicio = naturezaOperacao;
+    codigoOuInicio.Busca = {{QStringLiteral("ID_NATOPERACAO"), TComparacaoBusca::IgualInteiro},
+                            {QStringLiteral("DESCRICAO"), TComparacaoBusca::ComecaCom}};
+    codigoOuInicio.Ordem = QStringLiteral("ID_NATOPERACAO");
+    codigoOuInicio.Limite = 2;
+    TDescritorCadastro cincoLetras = naturezaOperacao;
+    cincoLetras.Busca = {{QStringLiteral("DESCRICAO"), TComparacaoBusca::Contem, 5}};
+
+    struct TCaso {
+        const TDescritorCadastro* Descritor;
+        const char* Termo;
+        QStringList Chaves;
+    };
+    const TCaso casos[] = {
+        // Contains, ordered by the description; an empty text brings every row.
+        {&naturezaOperacao, "", {"10", "3", "4", "1", "2"}},
+        {&naturezaOperacao, "VENDA", {"3", "1", "2"}},
+        // Quotes are data, never SQL.
+        {&naturezaOperacao, "O'BRIEN", {"4"}},
+        {&naturezaOperacao, "' OR 1=1 --", {}},
+        // Starts with, or the code as an integer; at most two rows, by code.
+        {&codigoOuInicio, "VENDA", {"1", "2"}},
+        {&codigoOuInicio, "10", {"10"}},
+        {&codigoOuInicio, " 1 ", {"1"}},
+        {&codigoOuInicio, "A1", {}},
+        {&codigoOuInicio, "", {"1", "2"}},
+        // Only the first five characters of the text.
+        {&cincoLetras, "VENDAXYZ", {"3", "1", "2"}},
+    };
+    for (const TCaso& caso : casos) {
+        TRecordSet rs;
+        TServiceCadastro(fSessao, *caso.Descritor).doConsultar(QString::fromUtf8(caso.Termo), rs);
+        EXPECT_EQ(valores(rs, "ID_NATOPERACAO"), caso.Chaves) << caso.Termo;
+        EXPECT_EQ(rs.FieldByName("ID_NATOPERACAO").Marca(), TMarcaEscrita::Chave);
+    }
+}
+
+TEST_P(ServicoCadastro, GravarInsereComAChaveDaRegraEAtualizaSoOQueMudou) {
+    if (!fPronto) {
+        return;
+    }
+    // Highest + 1, written into the row, which stays new.
+    naturezas({});
+    const TServiceCadastro naturezas(fSessao, TCadastrosBasicos::NaturezaOperacao());
+    TRecordSet registro;
+    novaLinha(naturezas, registro, descricao(QStringLiteral("VENDA")));
+    EXPECT_TRUE(naturezas.doGravar(registro));
+    EXPECT_EQ(registro.FieldByName("ID_NATOPERACAO").AsInteger(), 1);
+    EXPECT_EQ(registro.Estado(), TEstadoRecordSet::Insercao);
+    novaLinha(naturezas, registro, descricao(QStringLiteral("COMPRA")));
+    EXPECT_TRUE(naturezas.doGravar(registro));
+    EXPECT_EQ(doValor("SELECT DESCRICAO FROM TB_NATOPERACAO WHERE ID_NATOPERACAO = 2"), "COMPRA");
+
+    // Typed key: an existing one is named; the row stays new, and the next
+    // try with another key goes in.
+    const TServiceCadastro unidades(fSessao, TCadastrosBasicos::UnidadeMedida());
+    novaLinha(unidades, registro, [](TRecordSet& aRegistro) {
+        aRegistro.FieldByName("ID_UNIDADE").DefinirValor(QStringLiteral("KG"));
+        aRegistro.FieldByName("UNIDADE").DefinirValor(QStringLiteral("OUTRO QUILO"));
+    });
+    EXPECT_EQ(mensagemDe([&] { unidades.doGravar(registro); }), "Já existe um registro com SIGLA \"KG\" !");
+    EXPECT_EQ(registro.Estado(), TEstadoRecordSet::Insercao);
+    registro.FieldByName("ID_UNIDADE").DefinirValor(QStringLiteral("KGX"));
+    EXPECT_TRUE(unidades.doGravar(registro));
+    EXPECT_EQ(doValor("SELECT UNIDADE FROM TB_UNIDADE WHERE ID_UNIDADE = 'KGX'"), "OUTRO QUILO");
+    EXPECT_NE(doValor("SELECT UNIDADE FROM TB_UNIDADE WHERE ID_UNIDADE = 'KG'"), "OUTRO QUILO");
+
+    // Update: the changed columns only, the always-written ones with them,
+    // nothing at all when nothing changed.
+    exec(QStringLiteral("DELETE FROM TB_MENSAGEM_ADICIONAL"));
+    exec(QStringLiteral("INSERT INTO TB_MENSAGEM_ADICIONAL (ID_MENSAGEM, DESCRICAO, MENSAGEM_PADRAO) "
+                        "VALUES (7, 'OBS', 0)"));
+    const TServiceCadastro mensagens(fSessao, TCadastrosBasicos::MensagemRodape());
+    mensagens.doConsultar(QString(), registro);
+    // Changed behind the row's back: only a real change writes, and then the
+    // always-written message too.
+    exec(QStringLiteral("UPDATE TB_MENSAGEM_ADICIONAL SET DESCRICAO = 'OUTRA'"));
+    registro.Edit();
+    EXPECT_FALSE(mensagens.doGravar(registro));
+    EXPECT_EQ(doValor("SELECT DESCRICAO FROM TB_MENSAGEM_ADICIONAL"), "OUTRA");
+    registro.Edit();
+    registro.FieldByName("MENSAGEM_PADRAO").DefinirValor(1);
+    EXPECT_TRUE(mensagens.doGravar(registro));
+    EXPECT_EQ(
+        doValor("SELECT DESCRICAO FROM TB_MENSAGEM_ADICIONAL WHERE ID_MENSAGEM = 7 AND MENSAGEM_PADRAO = 1"),
+        "OBS");
+
+    // An integer key identifies the row to update and to delete.
+    exec(QStringLiteral("UPDATE TB_NATOPERACAO SET DESCRICAO = 'VENDA A VISTA' WHERE ID_NATOPERACAO = 1"));
+    naturezas.doConsultar(QStringLiteral("COMPRA"), registro);
+    registro.Edit();
+    registro.FieldByName("DESCRICAO").DefinirValor(QStringLiteral("COMPRA NOVA"));
+    EXPECT_TRUE(naturezas.doGravar(registro));
+    naturezas.doConsultar(QString(), registro);
+    EXPECT_EQ(valores(registro, "DESCRICAO"), QStringList({"COMPRA NOVA", "VENDA A VISTA"}));
+    naturezas.doExcluir(2);
+    naturezas.doConsultar(QString(), registro);
+    EXPECT_EQ(valores(registro, "ID_NATOPERACAO"), QStringList({"1"}));
+}
+
+// Two stations read the same highest key; the first INSERT takes it and the
+// second one's save goes on with the next key. The other station's save is
+// put exactly between the second one's read of the highest key and its INSERT.
+TEST_P(ServicoCadastro, DuasEstacoesGravamComAMesmaMaiorChave) {
+    if (!fPronto) {
+        return;
+    }
+    naturezas({"5, 'EXISTENTE'"});
+    const TServiceCadastro estacao1(fSessao, TCadastrosBasicos::NaturezaOperacao());
+    const TSessaoBancoPtr sessao2 = TSessaoBanco::New();
+    TServiceCadastro estacao2(sessao2, TCadastrosBasicos::NaturezaOperacao());
+    std::vector<qlonglong> chavesTentadas;
+    estacao2.DefinirAntesDeInserir([&](qlonglong aChave) {
+        chavesTentadas.push_back(aChave);
+        if (chavesTentadas.size() == 1) {
+            TRecordSet outra;
+            novaLinha(estacao1, outra, descricao(QStringLiteral("DA ESTACAO 1")));
+            ASSERT_TRUE(estacao1.doGravar(outra));
+            EXPECT_EQ(outra.FieldByName("ID_NATOPERACAO").AsInteger(), aChave);
+        }
+    });
+    TRecordSet registro;
+    novaLinha(estacao2, registro, descricao(QStringLiteral("DA ESTACAO 2")));
+    EXPECT_TRUE(estacao2.doGravar(registro));
+    EXPECT_EQ(chavesTentadas, (std::vector<qlonglong>{6, 7}));
+    EXPECT_EQ(registro.FieldByName("ID_NATOPERACAO").AsInteger(), 7);
+    TRecordSet todas;
+    estacao1.doConsultar(QString(), todas);
+    EXPECT_EQ(valores(todas, "ID_NATOPERACAO"), QStringList({"6", "7", "5"}));
+    EXPECT_EQ(valores(todas, "DESCRICAO"), QStringList({"DA ESTACAO 1", "DA ESTACAO 2", "EXISTENTE"}));
+
+    // Another station taking every next key: a few tries, then a message,
+    // and nothing of this station's written.
+    chavesTentadas.clear();
+    estacao2.DefinirAntesDeInserir([&](qlonglong aChave) {
+        chavesTentadas.push_back(aChave);
+        TRecordSet outra;
+        novaLinha(estacao1, outra, descricao(QStringLiteral("OUTRA")));
+        estacao1.doGravar(outra);
+    });
+    novaLinha(estacao2, registro, descricao(QStringLiteral("NUNCA")));
+    EXPECT_EQ(
+        mensagemDe([&] { estacao2.doGravar(registro); }),
+        "Não foi possível gravar: outras estações gravaram 5 registros ao mesmo tempo. Tente novamente.");
+    EXPECT_EQ(chavesTentadas, (std::vector<qlonglong>{8, 9, 10, 11, 12}));
+    EXPECT_EQ(doContar("SELECT ID_NATOPERACAO FROM TB_NATOPERACAO WHERE DESCRICAO = 'NUNCA'"), 0);
+    EXPECT_EQ(doContar("SELECT ID_NATOPERACAO FROM TB_NATOPERACAO WHERE DESCRICAO = 'OUTRA'"), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bancos, ServicoCadastro, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);
+
+} // namespace
