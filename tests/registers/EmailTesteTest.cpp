@@ -1,7 +1,7 @@
 #include "registers/EmailTeste.h"
-#include "core/Erro.h"
-#include "registers/EnvioEmail.h"
 #include "support/Apoio.h"
+#include "registers/EnvioEmail.h"
+#include "core/Erro.h"
 #include "support/MensagemErro.h"
 
 #include <QCoreApplication>
