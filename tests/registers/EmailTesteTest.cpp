@@ -8,7 +8,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -76,10 +75,10 @@ bool IsPortaAceita(int aPorta) {
     return ok;
 }
 
+// From the test's source folder as the build names it (__FILE__ is relative
+// to the build folder when the compiler cache rewrites paths).
 QString doPastaScripts() {
-    return QFileInfo(QStringLiteral(__FILE__))
-        .absoluteDir()
-        .absoluteFilePath(QStringLiteral("../../scripts"));
+    return QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR)).absoluteFilePath(QStringLiteral("../../scripts"));
 }
 
 // The sink of scripts/smtp-sink.py, started by this test with its own options.
