@@ -22,7 +22,6 @@ void BM_Insert1000SQLiteTransacao(benchmark::State& aEstado) {
     const QString anterior = QDir::currentPath();
     QDir::setCurrent(pasta.path());
     try {
-        TSelecaoBanco::Definir(TipoBanco::SQLite, TipoEngine::Padrao);
         const QString arquivo = pasta.filePath(QStringLiteral("bench.sqlite"));
         QFile f(arquivo);
         if (!f.open(QIODevice::WriteOnly)) {
@@ -31,7 +30,7 @@ void BM_Insert1000SQLiteTransacao(benchmark::State& aEstado) {
         f.close();
         const iConexaoPtr conexao = TConexaoQtSql::New(TipoBanco::SQLite);
         conexao->DataBase(arquivo).LerParametros();
-        const TDialeto& d = TDialeto::Atual();
+        const TDialeto& d = conexao->Dialeto();
         TFactoryDataset::New()
             ->Connection(conexao)
             .Sql(QStringLiteral(

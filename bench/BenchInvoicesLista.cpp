@@ -63,7 +63,7 @@ public:
     ~TBaseBench() {
         try {
             if (fDados) {
-                fDados->fConexao->Desconectar();
+                fDados->Conexao()->Desconectar();
             }
             fDados.reset();
             if (!fBancoServidor.isEmpty()) {
@@ -79,7 +79,6 @@ public:
 
     // Creates and fills the database, or reuses the file of an earlier run.
     void doPreparar() {
-        TSelecaoBanco::Definir(fTipo.TipoBanco, TipoEngine::Padrao);
         const int linhas = doLinhas();
         QString banco;
         bool semear = true;
@@ -111,8 +110,7 @@ public:
         if (semear) {
             TServiceCriacaoBanco::doCriarBanco({}, {false, true});
         }
-        fDados = TdmDados::New();
-        TdmDados::Definir(fDados);
+        fDados = std::make_shared<TdmDados>(TSessaoBanco::New());
         if (semear) {
             doSemear(linhas);
             if (!fTipo.Servidor()) {
@@ -121,18 +119,14 @@ public:
             }
         }
         fDados->doCarregaEmissores();
-        fDados->fIdEmpresaEmissora = 1;
-        fDados->fConexao->Desconectar();
+        fDados->DefinirIdEmpresaEmissora(1);
+        fDados->Conexao()->Desconectar();
     }
 
-    // This database becomes the process's current one.
-    void doEntrar() const {
-        TSelecaoBanco::Definir(fTipo.TipoBanco, TipoEngine::Padrao);
-        QDir::setCurrent(fPasta);
-        if (fDados) {
-            TdmDados::Definir(fDados);
-        }
-    }
+    // The working folder of this database (its settings file).
+    void doEntrar() const { QDir::setCurrent(fPasta); }
+
+    TdmDados& Dados() { return *fDados; }
 
 private:
     iConexaoPtr doConexaoAdministrativa() const {
@@ -148,7 +142,7 @@ private:
     // One issuer, 1 000 customers and the invoices, in one transaction with
     // prepared statements (PostgreSQL builds the invoices in one statement).
     void doSemear(int aLinhas) {
-        const iConexaoPtr conexao = fDados->fConexao;
+        const iConexaoPtr conexao = fDados->Conexao();
         conexao->AbrirTransacao();
         const QSqlDatabase db = std::any_cast<QSqlDatabase>(conexao->RetornaConexao());
         QSqlQuery q(db);
@@ -232,7 +226,6 @@ QString gPastaOriginal;
 const TPreparoBench kPreparo([] { gPastaOriginal = QDir::currentPath(); },
                              [] {
                                  gBases.clear();
-                                 TdmDados::Definir(nullptr);
                                  QDir::setCurrent(gPastaOriginal);
                              });
 
@@ -261,7 +254,8 @@ void BM_ListaNfe(benchmark::State& aEstado, const TBancoTeste* aTipo) {
         aEstado.SkipWithError("servidor não configurado (KARDO_TESTE_PG_*)");
         return;
     }
-    if (doBase(*aTipo, aEstado) == nullptr) {
+    TBaseBench* base = doBase(*aTipo, aEstado);
+    if (base == nullptr) {
         return;
     }
     // Invoice i belongs to customer i % 1000 + 1, named after i % 1000.
@@ -272,7 +266,7 @@ void BM_ListaNfe(benchmark::State& aEstado, const TBancoTeste* aTipo) {
     try {
         for (auto _ : aEstado) {
             TRecordSet cds;
-            TServiceNfe::doConsultar(kTermo, cds, kLimite);
+            TServiceNfe(base->Dados()).doConsultar(kTermo, cds, kLimite);
             if (cds.RecordCount() != esperadas) {
                 aEstado.SkipWithError("quantidade de linhas inesperada");
                 break;

@@ -7,11 +7,9 @@
 #include "core/FormatoLocal.h"
 #include "core/Implantacao.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -196,14 +194,6 @@ bool THelperSystem::doDataInternetDiferente(const QString& /*aServidor*/) {
                 .arg(corpo.left(60)));
     }
     return TFormatoLocal::doTextoData(*data) != TFormatoLocal::doTextoData(hoje);
-}
-
-void THelperSystem::doSleepNoFreeze(int aSegundo) {
-    const qint64 n = aSegundo == 0 ? 15 : static_cast<qint64>(aSegundo) * 1000;
-    for (qint64 i = 0; i <= n; ++i) {
-        QThread::msleep(1);
-        QCoreApplication::processEvents();
-    }
 }
 
 double THelperSystem::doTruncaValores(double Valor, int Decimais) {

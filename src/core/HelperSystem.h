@@ -29,9 +29,6 @@ public:
     // `aServidor` is not used.
     static bool doDataInternetDiferente(const QString& aServidor = {});
 
-    // Pauses about `aSegundo` seconds (15 ms for 0) while processing pending events.
-    static void doSleepNoFreeze(int aSegundo);
-
     // Cuts (never rounds) `Valor` to `Decimais` decimals through its text.
     static double doTruncaValores(double Valor, int Decimais);
 

@@ -1,7 +1,7 @@
 #include "data/ConexaoQtSql.h"
 
-#include "data/DatasetQtSql.h"
 #include "core/Erro.h"
+#include "data/DatasetQtSql.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -154,6 +154,36 @@ QString TConexaoQtSql::doTextoConexaoOdbc(const QString& aDriver, const QString&
     return texto;
 }
 
+bool TConexaoQtSql::IsConexaoPerdida(const QSqlError& aErro, const QSqlDatabase& aBanco) {
+    if (!aBanco.isOpen()) {
+        return true;
+    }
+    static const char* const kTextos[] = {"server closed the connection",
+                                          "connection to server",
+                                          "no connection to the server",
+                                          "terminating connection",
+                                          "gone away",
+                                          "Lost connection",
+                                          "Error reading data from the connection",
+                                          "Error writing data to the connection",
+                                          "connection shutdown",
+                                          "connection lost",
+                                          "Connection is not active",
+                                          "Communication link failure",
+                                          "Unable to complete network request"};
+    const QString texto = aErro.databaseText() + QLatin1Char(' ') + aErro.driverText();
+    for (const char* t : kTextos) {
+        if (texto.contains(QLatin1String(t), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    const QString codigo = aErro.nativeErrorCode();
+    // Firebird: network error, connection shutdown; MySQL: server gone, lost.
+    return codigo == QLatin1String("335544721") || codigo == QLatin1String("335544856") ||
+           codigo == QLatin1String("2006") || codigo == QLatin1String("2013") ||
+           codigo.startsWith(QLatin1String("08"));
+}
+
 QString TConexaoQtSql::doDescricao() const {
     QString onde = fDatabase;
     if (!fServer.isEmpty()) {
@@ -164,6 +194,13 @@ QString TConexaoQtSql::doDescricao() const {
 
 void TConexaoQtSql::doFalhaConexao(const QString& aAcao) const {
     const QSqlError erro = fConexao.lastError();
+    throw EKardoException(
+        QStringLiteral("%1 %2: %3.\r\nDetalhe: %4").arg(aAcao, doDescricao(), motivo(erro), detalhe(erro)));
+}
+
+void TConexaoQtSql::doFecharConexaoPerdida(const QString& aAcao) {
+    const QSqlError erro = fConexao.lastError();
+    Desconectar();
     throw EKardoException(
         QStringLiteral("%1 %2: %3.\r\nDetalhe: %4").arg(aAcao, doDescricao(), motivo(erro), detalhe(erro)));
 }
@@ -324,10 +361,15 @@ iConexao& TConexaoQtSql::AbrirTransacao() {
 iConexao& TConexaoQtSql::FecharTransacao() {
     if (isTransacaoAberta()) {
         // A failed commit leaves the transaction and the connection open, so
-        // that the caller can still roll back.
+        // that the caller can still roll back; unless the connection itself is
+        // gone: then it is closed, and the next statement opens a new one.
         doLiberarConsultas();
         if (!fConexao.commit()) {
-            doFalhaConexao(QStringLiteral("Não foi possível confirmar a transação no banco de dados"));
+            const QString acao = QStringLiteral("Não foi possível confirmar a transação no banco de dados");
+            if (IsConexaoPerdida(fConexao.lastError(), fConexao)) {
+                doFecharConexaoPerdida(acao);
+            }
+            doFalhaConexao(acao);
         }
         fTransacaoAberta = false;
     }
@@ -338,6 +380,12 @@ iConexao& TConexaoQtSql::CancelarTransacao() {
     if (isTransacaoAberta()) {
         doLiberarConsultas();
         if (!fConexao.rollback()) {
+            // A transaction whose connection is gone was undone by the
+            // database itself: closing the connection is all that is left.
+            if (IsConexaoPerdida(fConexao.lastError(), fConexao)) {
+                Desconectar();
+                return *this;
+            }
             doFalhaConexao(QStringLiteral("Não foi possível desfazer a transação no banco de dados"));
         }
         fTransacaoAberta = false;
@@ -393,8 +441,14 @@ iConexao& TConexaoQtSql::ExecuteSQLDireto(const QString& ASQL) {
     QSqlQuery consulta(fConexao);
     if (!consulta.exec(ASQL)) {
         const QSqlError erro = consulta.lastError();
-        throw EKardoException(QStringLiteral("Falha ao executar instrução no banco de dados %1: %2")
-                                  .arg(doDescricao(), detalhe(erro)));
+        const QString mensagem = QStringLiteral("Falha ao executar instrução no banco de dados %1: %2")
+                                     .arg(doDescricao(), detalhe(erro));
+        if (IsConexaoPerdida(erro, fConexao)) {
+            // Closed, so that the next use opens a new connection.
+            consulta = QSqlQuery();
+            Desconectar();
+        }
+        throw EKardoException(mensagem);
     }
     return *this;
 }

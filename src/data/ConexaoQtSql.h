@@ -3,6 +3,7 @@
 #include "data/ConexaoInterfaces.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 
 // Connection through Qt SQL (access layer 0): QIBASE for Firebird (embedded
 // when no server is given, or on a server), QPSQL, QSQLITE, QODBC for SQL
@@ -52,11 +53,17 @@ public:
     static QString doTextoConexaoOdbc(const QString& aDriver, const QString& aServidor, const QString& aPorta,
                                       const QString& aBanco);
 
+    // The connection itself is gone (server restarted, network down, idle
+    // connection dropped), as opposed to a statement the database refused.
+    static bool IsConexaoPerdida(const QSqlError& aErro, const QSqlDatabase& aBanco);
+
 private:
     void doLiberarConsultas();
     void doAjustarFusoPostgreSQL();
     QString doDescricao() const;
     [[noreturn]] void doFalhaConexao(const QString& aAcao) const;
+    // doFalhaConexao after closing a connection that is gone.
+    [[noreturn]] void doFecharConexaoPerdida(const QString& aAcao);
 
     std::uint8_t fTipoBanco;
     QString fNomeConexao;

@@ -13,10 +13,10 @@
 
 class QSqlQuery;
 
-// One statement at a time: a fluent builder of SQL text, positional
-// parameters and the readers. Operations returning iDataset& return the object
-// itself so that calls chain. After each run the builder and the parameters
-// are empty again.
+// One statement at a time: a fluent builder of SQL text, parameters bound by
+// the names of the statement's ":NAME" markers, and the readers. Operations
+// returning iDataset& return the object itself so that calls chain. After
+// each run the builder and the parameters are empty again.
 class iDataset {
 public:
     virtual ~iDataset() = default;
@@ -51,8 +51,10 @@ public:
     virtual iDataset& SelectAdd(const QString& ASQL) = 0;
     virtual iDataset& From(const QString& ASQL) = 0;
     virtual iDataset& Join(const QString& ATabela, const QString& ACampoLeft, const QString& ACampoRight) = 0;
-    virtual iDataset& LeftJoin(const QString& ATabela, const QString& ACampoLeft, const QString& ACampoRight) = 0;
-    virtual iDataset& RightJoin(const QString& ATabela, const QString& ACampoLeft, const QString& ACampoRight) = 0;
+    virtual iDataset& LeftJoin(const QString& ATabela, const QString& ACampoLeft,
+                               const QString& ACampoRight) = 0;
+    virtual iDataset& RightJoin(const QString& ATabela, const QString& ACampoLeft,
+                                const QString& ACampoRight) = 0;
     virtual iDataset& Where(const QString& ASQL) = 0;
     virtual iDataset& WhereAdd(const QString& ASQL) = 0;
     virtual iDataset& Limit(int ALimite) = 0;

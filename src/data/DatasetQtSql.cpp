@@ -1,11 +1,12 @@
 #include "data/DatasetQtSql.h"
 
 #include "core/ContextoAplicacao.h"
-#include "data/Dialeto.h"
 #include "core/Erro.h"
 #include "core/HelperIni.h"
 #include "core/HelperLog.h"
 #include "core/LogTexto.h"
+#include "data/ConexaoQtSql.h"
+#include "data/Dialeto.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -86,30 +87,6 @@ QString doTextoErro(const QSqlError& aErro) {
         texto = QStringLiteral("falha sem descrição do driver do banco de dados");
     }
     return texto;
-}
-
-// The connection itself is gone (server restarted, network down, idle
-// connection dropped), as opposed to a statement the database refused.
-bool IsConexaoPerdida(const QSqlError& aErro, const QSqlDatabase& aBanco) {
-    if (!aBanco.isOpen()) {
-        return true;
-    }
-    static const char* const kTextos[] = {
-        "server closed the connection", "connection to server", "no connection to the server",
-        "terminating connection", "gone away", "Lost connection", "Error reading data from the connection",
-        "Error writing data to the connection", "connection shutdown", "connection lost",
-        "Connection is not active", "Communication link failure", "Unable to complete network request"};
-    const QString texto = aErro.databaseText() + QLatin1Char(' ') + aErro.driverText();
-    for (const char* t : kTextos) {
-        if (texto.contains(QLatin1String(t), Qt::CaseInsensitive)) {
-            return true;
-        }
-    }
-    const QString codigo = aErro.nativeErrorCode();
-    // Firebird: network error, connection shutdown; MySQL: server gone, lost.
-    return codigo == QLatin1String("335544721") || codigo == QLatin1String("335544856") ||
-           codigo == QLatin1String("2006") || codigo == QLatin1String("2013") ||
-           codigo.startsWith(QLatin1String("08"));
 }
 
 [[noreturn]] void doValorInvalido(const TParametro& aParametro, const QString& aTipo) {
@@ -294,47 +271,59 @@ iDataset& TDatasetQtSql::SetParams(const TListaParametros& aParams) {
     return *this;
 }
 
+// A name given again replaces the value it had.
+iDataset& TDatasetQtSql::doDefinirParametro(TParametro aParametro) {
+    for (TParametro& p : fParametros) {
+        if (p.Nome == aParametro.Nome) {
+            p = std::move(aParametro);
+            return *this;
+        }
+    }
+    fParametros.append(std::move(aParametro));
+    return *this;
+}
+
 iDataset& TDatasetQtSql::ParamInteger(const QString& aChave, qlonglong aValue) {
-    fParametros.append({aChave, TTipoCampo::tcLargeint, QVariant(aValue)});
+    doDefinirParametro({aChave, TTipoCampo::tcLargeint, QVariant(aValue)});
     return *this;
 }
 
 iDataset& TDatasetQtSql::ParamString(const QString& aChave, const QString& aValue) {
-    fParametros.append({aChave, TTipoCampo::tcString, QVariant(aValue)});
+    doDefinirParametro({aChave, TTipoCampo::tcString, QVariant(aValue)});
     return *this;
 }
 
 iDataset& TDatasetQtSql::ParamFloat(const QString& aChave, double aValue) {
-    fParametros.append({aChave, TTipoCampo::tcFloat, QVariant(aValue)});
+    doDefinirParametro({aChave, TTipoCampo::tcFloat, QVariant(aValue)});
     return *this;
 }
 
 iDataset& TDatasetQtSql::ParamBoolean(const QString& aChave, bool aValue) {
-    fParametros.append({aChave, TTipoCampo::tcBoolean, QVariant(aValue)});
+    doDefinirParametro({aChave, TTipoCampo::tcBoolean, QVariant(aValue)});
     return *this;
 }
 
 iDataset& TDatasetQtSql::ParamDate(const QString& aChave, const QDate& aValue) {
-    fParametros.append({aChave, TTipoCampo::tcDate,
+    doDefinirParametro({aChave, TTipoCampo::tcDate,
                         aValue.isValid() ? QVariant(aValue) : QVariant(QMetaType::fromType<QDate>())});
     return *this;
 }
 
 iDataset& TDatasetQtSql::ParamDateTime(const QString& aChave, const QDateTime& aValue) {
-    fParametros.append({aChave, TTipoCampo::tcDateTime,
+    doDefinirParametro({aChave, TTipoCampo::tcDateTime,
                         aValue.isValid() ? QVariant(aValue) : QVariant(QMetaType::fromType<QDateTime>())});
     return *this;
 }
 
 iDataset& TDatasetQtSql::ParamTime(const QString& aChave, const QTime& aValue) {
-    fParametros.append({aChave, TTipoCampo::tcTime,
+    doDefinirParametro({aChave, TTipoCampo::tcTime,
                         aValue.isValid() ? QVariant(aValue) : QVariant(QMetaType::fromType<QTime>())});
     return *this;
 }
 
 // A real blob parameter: a null QByteArray binds null.
 iDataset& TDatasetQtSql::ParamBloby(const QString& aChave, const QByteArray& aValue) {
-    fParametros.append({aChave, TTipoCampo::tcBlob,
+    doDefinirParametro({aChave, TTipoCampo::tcBlob,
                         aValue.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(aValue)});
     return *this;
 }
@@ -436,8 +425,8 @@ QVariant TDatasetQtSql::doValorParaDriver(const TParametro& aParametro, int aTip
     return v;
 }
 
-QString TDatasetQtSql::doTextoPosicional(const QString& aSql, int& aQuantidadeMarcadores) {
-    aQuantidadeMarcadores = 0;
+QString TDatasetQtSql::doTextoPosicional(const QString& aSql, QStringList& aMarcadores) {
+    aMarcadores.clear();
     const qsizetype n = aSql.size();
     QString saida;
     saida.reserve(n);
@@ -460,12 +449,13 @@ QString TDatasetQtSql::doTextoPosicional(const QString& aSql, int& aQuantidadeMa
             i += 2;
         } else if (c == QLatin1Char(':') && i + 1 < n &&
                    (aSql[i + 1].isLetter() || aSql[i + 1] == QLatin1Char('_'))) {
+            const qsizetype inicio = i + 1;
             i += 2;
             while (i < n && IsCaractereNome(aSql[i])) {
                 ++i;
             }
+            aMarcadores.append(aSql.mid(inicio, i - inicio));
             saida += QLatin1Char('?');
-            ++aQuantidadeMarcadores;
         } else {
             saida += c;
             ++i;
@@ -474,25 +464,46 @@ QString TDatasetQtSql::doTextoPosicional(const QString& aSql, int& aQuantidadeMa
     return saida;
 }
 
+QList<qsizetype> TDatasetQtSql::doParametrosDosMarcadores(const QStringList& aMarcadores,
+                                                          const TListaParametros& aParametros) {
+    const auto posicao = [&aParametros](const QString& aNome) {
+        for (qsizetype k = aParametros.size() - 1; k >= 0; --k) {
+            if (aParametros[k].Nome == aNome) {
+                return k;
+            }
+        }
+        return qsizetype(-1);
+    };
+    QList<qsizetype> posicoes;
+    posicoes.reserve(aMarcadores.size());
+    for (const QString& marcador : aMarcadores) {
+        const qsizetype k = posicao(marcador);
+        if (k < 0) {
+            throw EKardoException(QStringLiteral("Parâmetro :%1 não informado").arg(marcador));
+        }
+        posicoes.append(k);
+    }
+    for (const TParametro& p : aParametros) {
+        if (!aMarcadores.contains(p.Nome)) {
+            throw EKardoException(QStringLiteral("Parâmetro %1 não existe na instrução").arg(p.Nome));
+        }
+    }
+    return posicoes;
+}
+
 iDataset& TDatasetQtSql::BindParams() {
-    if (fMarcadores < 0) {
+    if (!fMarcadores) {
         if (!fParametros.isEmpty()) {
             throw EKardoException(
                 QStringLiteral("Nenhuma instrução SQL preparada para receber os parâmetros."));
         }
         return *this;
     }
-    if (fParametros.size() > fMarcadores) {
-        throw EKardoException(QStringLiteral("Foram informados %1 parâmetros para uma instrução SQL com %2 "
-                                             "marcador(es) de parâmetro.")
-                                  .arg(fParametros.size())
-                                  .arg(fMarcadores));
-    }
+    const QList<qsizetype> posicoes = doParametrosDosMarcadores(*fMarcadores, fParametros);
     const QSqlDriver* driver = fConsulta.driver();
     const int tipoDriver = driver != nullptr ? driver->dbmsType() : QSqlDriver::UnknownDbms;
-    for (int i = 0; i < fMarcadores; ++i) {
-        fConsulta.bindValue(i, i < fParametros.size() ? doValorParaDriver(fParametros[i], tipoDriver)
-                                                      : QVariant());
+    for (qsizetype i = 0; i < posicoes.size(); ++i) {
+        fConsulta.bindValue(static_cast<int>(i), doValorParaDriver(fParametros[posicoes[i]], tipoDriver));
     }
     return *this;
 }
@@ -512,7 +523,7 @@ void TDatasetQtSql::doLiberarConsulta() {
     }
     // A new, empty query: the old one's statement and transaction end here.
     fConsulta = QSqlQuery();
-    fMarcadores = -1;
+    fMarcadores.reset();
 }
 
 void TDatasetQtSql::doLiberarConsultas(const QString& aNomeConexao) {
@@ -550,23 +561,24 @@ void TDatasetQtSql::doExecutar(TModo aModo) {
         fConsulta.setNumericalPrecisionPolicy(QSql::HighPrecision);
     }
 
-    int marcadores = 0;
+    QStringList marcadores;
     const QString posicional = doTextoPosicional(fSql, marcadores);
     bool ok = false;
-    if (fParametros.isEmpty() && (marcadores == 0 || !IsInstrucaoDml(fSql))) {
-        fMarcadores = -1;
+    if (fParametros.isEmpty() && (marcadores.isEmpty() || !IsInstrucaoDml(fSql))) {
         ok = fConsulta.exec(fSql);
     } else {
-        if (!fConsulta.prepare(posicional)) {
-            throw EKardoException(doTextoErro(fConsulta.lastError()));
+        // Every name is checked before the statement reaches the database.
+        doParametrosDosMarcadores(marcadores, fParametros);
+        ok = fConsulta.prepare(posicional);
+        if (ok) {
+            fMarcadores = std::move(marcadores);
+            BindParams();
+            ok = fConsulta.exec();
         }
-        fMarcadores = marcadores;
-        BindParams();
-        ok = fConsulta.exec();
     }
     if (!ok) {
         const QSqlError erro = fConsulta.lastError();
-        if (IsConexaoPerdida(erro, banco)) {
+        if (TConexaoQtSql::IsConexaoPerdida(erro, banco)) {
             // The next statement opens a new connection; this one is not
             // repeated, since a command may have reached the database.
             doLiberarConsulta();

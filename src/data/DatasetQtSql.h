@@ -4,17 +4,23 @@
 
 #include <QSqlQuery>
 
+#include <optional>
+
 class TDialeto;
 
 // iDataset on Qt SQL (access layer 0), bound to a TConexaoQtSql.
 //
-// Parameters are bound by position: the n-th parameter of the list goes to
-// the n-th ":NAME" marker of the statement, whatever its name. The markers
-// are turned into "?" here, the same way for every driver: markers inside
-// quotes or comments and PostgreSQL "::" casts are left alone; unbound
-// markers get null; more parameters than markers is an error. A statement
-// with no parameters and no markers, or a DDL/PSQL text with no parameters
-// (whose ":name" are PSQL variables), is sent as written.
+// Parameters are bound by name: each ":NAME" marker of the statement takes
+// the parameter of that name (the exact name; a name may serve several
+// markers). The markers are turned into "?" here, the same way for every
+// driver, and each position is bound with the value of its marker's name:
+// markers inside quotes or comments and PostgreSQL "::" casts are left
+// alone. A marker without a parameter ("Parâmetro :NOME não informado") or a
+// parameter no marker names ("Parâmetro NOME não existe na instrução") fails
+// before the statement reaches the database. A statement with no parameters
+// and no markers, or a DDL/PSQL text with no parameters (whose ":name" are
+// PSQL variables), is sent as written. Setting a parameter again replaces its
+// value; in a list given to SetParams the last of a repeated name counts.
 //
 // Values as the drivers take them: booleans as the integers 1/0 (flags are
 // SMALLINT columns; see TDialeto::TipoBooleano), except on PostgreSQL, where
@@ -25,6 +31,11 @@ class TDialeto;
 // close, so the query is released right after a command and after a result
 // has been copied into a record set. A result left open by OpenSQL without a
 // target is released by TConexaoQtSql before it closes.
+//
+// The connection stays open between statements. A statement that fails
+// because the connection itself is gone (server restarted, idle connection
+// dropped) closes it, so that the next statement opens a new one; the failed
+// statement is never repeated, since a command may have reached the database.
 class TDatasetQtSql final : public iDataset {
 public:
     TDatasetQtSql();
@@ -79,9 +90,15 @@ public:
     QString TextoSql() const override { return fSql; }
     const TListaParametros& Parametros() const override { return fParametros; }
 
-    // The statement with its ":NAME" markers turned into "?", and how many
-    // there were.
-    static QString doTextoPosicional(const QString& aSql, int& aQuantidadeMarcadores);
+    // The statement with its ":NAME" markers turned into "?", and the names
+    // of the markers in order (a repeated name appears each time).
+    static QString doTextoPosicional(const QString& aSql, QStringList& aMarcadores);
+
+    // For each marker, the position in aParametros of the parameter of that
+    // name (the last one when a name was given twice). Raises when a marker
+    // has no parameter or a parameter has no marker.
+    static QList<qsizetype> doParametrosDosMarcadores(const QStringList& aMarcadores,
+                                                      const TListaParametros& aParametros);
 
     // The value a parameter is bound with on a driver (QSqlDriver::DbmsType).
     static QVariant doValorParaDriver(const TParametro& aParametro, int aTipoDriver);
@@ -94,6 +111,7 @@ private:
     enum class TModo { Comando, Consulta };
 
     iDataset& doAcrescentar(const QString& aLinha);
+    iDataset& doDefinirParametro(TParametro aParametro);
     const TDialeto& doDialeto() const;
     QSqlDatabase doBanco() const;
     void doExecutar(TModo aModo);
@@ -104,8 +122,8 @@ private:
     TListaParametros fParametros;
     iConexaoPtr fConexao;
     QSqlQuery fConsulta;
-    // Markers of the prepared statement; -1 when it was sent as written.
-    int fMarcadores = -1;
+    // Marker names of the prepared statement; none when it was sent as written.
+    std::optional<QStringList> fMarcadores;
     // Connection name of a result left open (OpenSQL without target).
     QString fNomeConexaoAberta;
 };

@@ -29,9 +29,9 @@ public:
     virtual QString doConcatenar(const QStringList& aValores, const QString& aApelido) const = 0;
 
     // Catalogue queries. Both return rows when the object exists; the names are
-    // bound, in this order, as string parameters in upper case: :TABELA (and
-    // :CAMPO). A table created without quotes is found whatever case the
-    // database keeps its name in.
+    // bound by name as string parameters in upper case: TABELA (and CAMPO). A
+    // table created without quotes is found whatever case the database keeps
+    // its name in.
     virtual QString SqlCampoExiste() const = 0;
     virtual QString SqlTabelaExiste() const = 0;
 

@@ -1,6 +1,7 @@
 #include "data/ExecDDLQtSql.h"
 
 #include "core/Erro.h"
+#include "data/ConexaoQtSql.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -78,6 +79,7 @@ public:
 
     // Empty on success, otherwise what failed.
     QString Executar() {
+        fConexaoPerdida = false;
         const qsizetype total = fInstrucoes.size();
         qsizetype inicioGrupo = -1;
         for (qsizetype k = 0; k < total; ++k) {
@@ -111,6 +113,9 @@ public:
         return {};
     }
 
+    // The last failure came from a connection that is gone.
+    bool IsConexaoPerdida() const { return fConexaoPerdida; }
+
 private:
     static constexpr qsizetype kTamanhoGrupo = 1000;
 
@@ -133,7 +138,9 @@ private:
         if (fConsulta.exec(fInstrucoes[aIndice].Texto)) {
             return true;
         }
-        fFalha = descreverFalha(aIndice + 1, fInstrucoes.size(), fInstrucoes[aIndice], fConsulta.lastError());
+        const QSqlError erro = fConsulta.lastError();
+        fFalha = descreverFalha(aIndice + 1, fInstrucoes.size(), fInstrucoes[aIndice], erro);
+        fConexaoPerdida = TConexaoQtSql::IsConexaoPerdida(erro, fBanco);
         return false;
     }
 
@@ -180,6 +187,7 @@ private:
     const QList<TInstrucaoSql>& fInstrucoes;
     bool fAgrupar;
     QString fFalha;
+    bool fConexaoPerdida = false;
 };
 
 } // namespace
@@ -237,6 +245,7 @@ void TExecDDLQtSql::doExecutar(const QString& aScript, bool aDesconectar) {
     // would roll it back, so it stays open whatever happens here.
     const bool transacaoDoChamador = fConexao->isTransacaoAberta();
     QString falha;
+    bool conexaoPerdida = false;
     try {
         const QList<TInstrucaoSql> instrucoes = TScriptSql::doDividir(aScript);
         fConexao->Conectar();
@@ -244,6 +253,7 @@ void TExecDDLQtSql::doExecutar(const QString& aScript, bool aDesconectar) {
         // In the caller's transaction the statements are simply part of it.
         TExecucaoScript execucao(banco, instrucoes, !transacaoDoChamador && isAgrupavel(banco));
         falha = execucao.Executar();
+        conexaoPerdida = execucao.IsConexaoPerdida();
         // The execution (and its query) ends here, before the connection
         // closes: Firebird keeps the attachment of a live statement.
     } catch (const std::exception& e) {
@@ -251,7 +261,8 @@ void TExecDDLQtSql::doExecutar(const QString& aScript, bool aDesconectar) {
     }
 
     if (!falha.isEmpty()) {
-        if (!transacaoDoChamador) {
+        // A connection that is gone took the caller's transaction with it.
+        if (!transacaoDoChamador || conexaoPerdida) {
             try {
                 fConexao->Desconectar();
             } catch (const std::exception& e) {

@@ -68,8 +68,7 @@ void doFormatar(TRecordSet& aCDS, std::initializer_list<QLatin1StringView> aCamp
     }
 }
 
-// "WHERE" of one invoice: issuer, series, number and environment, in the order
-// of the markers.
+// "WHERE" of one invoice: issuer, series, number and environment.
 iDataset& doFiltroNfe(iDataset& aConsulta, const QString& aApelido, int aIdEmpresa, int aSerie, int aNumero,
                       const QString& aAmbiente) {
     const QString p = aApelido.isEmpty() ? QString() : aApelido + QLatin1Char('.');

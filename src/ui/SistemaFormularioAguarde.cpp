@@ -1,5 +1,7 @@
 #include "ui/SistemaFormularioAguarde.h"
 
+#include "ui/BombaMensagens.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -7,7 +9,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -144,9 +145,5 @@ void TfrmAguarde::Fechar() {
 }
 
 void TfrmAguarde::SleepNoFreeze(int aSegundo) {
-    const int n = aSegundo == 0 ? 30 : aSegundo * 1000;
-    for (int i = 0; i <= n; ++i) {
-        QThread::msleep(1);
-        QCoreApplication::processEvents();
-    }
+    TBombaMensagens::doSleepNoFreeze(aSegundo, 30);
 }

@@ -5,7 +5,7 @@
 #include "registers/telas/FormularioEmissoresConsulta.h"
 #include "ui/telas/FormularioPrincipal.h"
 #include "ui/telas/FormularioSplash.h"
-#include "core/HelperSystem.h"
+#include "ui/BombaMensagens.h"
 #include "schema/ServiceCriacaoBanco.h"
 #include "data/ServiceGeral.h"
 
@@ -28,17 +28,16 @@ namespace {
 void doPrepararInstalacao(const TPastaTeste& aPasta, int aEmissores) {
     TServiceCriacaoBanco::doCriarIni(aPasta.Caminho());
     TServiceCriacaoBanco::doCriarBanco();
-    TdmDados::Definir(TdmDados::New());
+    const TSessaoBancoPtr sessao = TSessaoBanco::New();
     for (int i = 1; i <= aEmissores; ++i) {
-        TServiceGeral::doExecSQL(
+        TServiceGeral(sessao).doExecSQL(
             QStringLiteral("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ, STATUS, EMISSOR_PADRAO, "
                            "TIPO_CERTIFICADO) VALUES ('EMPRESA %1 LTDA', '%2', 'ATIVO', %3, 'A3')")
                 .arg(i, 2, 10, QLatin1Char('0'))
                 .arg(QStringLiteral("112223330001%1").arg(i, 2, 10, QLatin1Char('0')))
                 .arg(i == 3 ? 1 : 0));
     }
-    TdmDados::Atual().fConexao->Desconectar();
-    TdmDados::Definir(nullptr);
+    sessao->Conexao()->Desconectar();
 }
 
 // aEsperas records the pauses; with aPausar they are also really made.
@@ -52,7 +51,7 @@ TInicializacao::TOpcoes doOpcoes(const std::shared_ptr<TDialogosFake>& aDialogos
         }
         if (aPausar) {
             if (aMs == 0) {
-                THelperSystem::doSleepNoFreeze(0);
+                TBombaMensagens::doSleepNoFreeze(0);
             } else {
                 TfrmSplash::doEsperar(aMs);
             }
@@ -91,7 +90,7 @@ TEST(InicializacaoTest, AbreAJanelaPrincipalComOEmissorPadrao) {
     auto* combo = principal->findChild<QComboBox*>(QStringLiteral("cmbEmpresaEmissora"));
     EXPECT_EQ(combo->count(), 10);
     EXPECT_EQ(combo->currentText(), QStringLiteral("EMPRESA 03 LTDA - 11222333000103"));
-    EXPECT_EQ(inicializacao.dmDados->fIdEmpresaEmissora, combo->currentData().toInt());
+    EXPECT_EQ(inicializacao.dmDados->IdEmpresaEmissora(), combo->currentData().toInt());
     EXPECT_TRUE(principal->findChild<QWidget*>(QStringLiteral("pnlDashboard"))->isVisible());
     // 11 positions, 300 ms at the end of the splash, 400 ms before it closes.
     EXPECT_EQ(esperas.mid(esperas.size() - 2), (QList<int>{300, 400}));
@@ -117,7 +116,7 @@ TEST(InicializacaoTest, PainelContaAsNFeDoEmissorEImpedeExcluirEmissorComNFeProc
     {
         // The default issuer (id 3): authorized in both environments, one cancelled, one being
         // typed, one denied; issuer 1 has only a denied one, issuer 2 one being typed.
-        TdmDados::Definir(TdmDados::New());
+        const TSessaoBancoPtr sessao = TSessaoBanco::New();
         struct Nota {
             int empresa;
             int numero;
@@ -127,15 +126,14 @@ TEST(InicializacaoTest, PainelContaAsNFeDoEmissorEImpedeExcluirEmissorComNFeProc
         for (const Nota& n :
              {Nota{3, 1, "P", "E"}, Nota{3, 1, "H", "E"}, Nota{3, 2, "P", "C"}, Nota{3, 3, "H", "A"},
               Nota{3, 4, "P", "D"}, Nota{1, 1, "P", "D"}, Nota{2, 1, "P", "A"}}) {
-            TServiceGeral::doExecSQL(
+            TServiceGeral(sessao).doExecSQL(
                 QStringLiteral("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, SITUACAO) "
                                "VALUES (%1, 1, %2, '%3', '%4')")
                     .arg(n.empresa)
                     .arg(n.numero)
                     .arg(QLatin1String(n.ambiente), QLatin1String(n.situacao)));
         }
-        TdmDados::Atual().fConexao->Desconectar();
-        TdmDados::Definir(nullptr);
+        sessao->Conexao()->Desconectar();
     }
     auto dialogos = std::make_shared<TDialogosFake>();
     TInicializacao inicializacao(doOpcoes(dialogos, nullptr));

@@ -103,14 +103,6 @@ TEST(HelperSystem, LimparStringEValueIn) {
     EXPECT_FALSE(THelperSystem::doValueIn(0, {}));
 }
 
-TEST(HelperSystem, SleepNoFreezeAtendeEventosPendentes) {
-    bool atendido = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { atendido = true; }, Qt::QueuedConnection);
-    THelperSystem::doSleepNoFreeze(0);
-    EXPECT_TRUE(atendido);
-}
-
 TEST(HelperSystem, PossuiInternetSoComConexaoRealizada) {
     TPastaTeste pasta;
     const TOuvinteTcp ouvinte;

@@ -1,9 +1,13 @@
-#include "support/Apoio.h"
-#include "support/BancosTeste.h"
-#include "data/ConexaoFactory.h"
-#include "data/ConexaoQtSql.h"
 #include "core/Erro.h"
 #include "core/HelperIni.h"
+#include "data/ConexaoFactory.h"
+#include "data/ConexaoQtSql.h"
+#include "data/DatasetFactory.h"
+#include "data/Dialeto.h"
+#include "data/ExecDDLFactory.h"
+#include "data/ExecDDLQtSql.h"
+#include "support/Apoio.h"
+#include "support/BancosTeste.h"
 #include "support/MensagemErro.h"
 
 #include <QCoreApplication>
@@ -69,8 +73,9 @@ TEST(FactoryConexao, LeOArquivoDeConfiguracao) {
     escreverIni(
         {{"Database", "kardo"}, {"User_name", "u"}, {"Password", "p"}, {"Porta", ""}, {"Servidor", "h"}});
     const auto c = TFactoryConexao::New();
-    EXPECT_EQ(TSelecaoBanco::TipoBanco(), TipoBanco::PostgreSQL);
-    EXPECT_EQ(TSelecaoBanco::TipoEngine(), TipoEngine::Padrao);
+    EXPECT_EQ(c->TipoDoBanco(), TipoBanco::PostgreSQL);
+    EXPECT_EQ(&c->Dialeto(), &TDialeto::Para(TipoBanco::PostgreSQL));
+    EXPECT_FALSE(c->isGravarLogSql());
     EXPECT_EQ(c->ValorDataBase(), "kardo");
     EXPECT_EQ(c->ValorUser(), "u");
     EXPECT_EQ(c->ValorServer(), "h");
@@ -85,8 +90,15 @@ TEST(FactoryConexao, LeOArquivoDeConfiguracao) {
     THelperIni::doGravaInteger("CONEXAO", "TIPO_ENGINE", 256, {});
     THelperIni::doGravaInteger("CONEXAO", "TIPO_BANCO", 256, {});
     escreverIni({{"Porta", "8082"}});
-    EXPECT_EQ(TFactoryConexao::New()->ValorPorta(), "3050");
-    EXPECT_EQ(TSelecaoBanco::TipoBanco(), TipoBanco::Firebird);
+    THelperIni::doGravaBoolean("PARAMETROS", "GRAVAR_LOG_SQL", true, {});
+    const auto firebird = TFactoryConexao::New();
+    EXPECT_EQ(firebird->ValorPorta(), "3050");
+    EXPECT_EQ(firebird->TipoDoBanco(), TipoBanco::Firebird);
+    EXPECT_EQ(firebird->Dialeto().TipoBanco(), TipoBanco::Firebird);
+    EXPECT_TRUE(firebird->isGravarLogSql());
+    // Each connection keeps the type it was made with.
+    EXPECT_EQ(c->TipoDoBanco(), TipoBanco::PostgreSQL);
+    EXPECT_FALSE(c->isGravarLogSql());
 }
 
 TEST(FactoryConexao, RecusasComMensagemClara) {
@@ -99,8 +111,8 @@ TEST(FactoryConexao, RecusasComMensagemClara) {
     };
     for (const Caso& c :
          {Caso{3, 0, "", "Componente de Acesso RESTDW não implementado !"},
-          Caso{4, 0, "", "Componente de Acesso RESTDW não implementado !"}, Caso{1, 0, "", "TIPO_ENGINE=1"},
-          Caso{2, 0, "", "dbExpress"}, Caso{7, 0, "", "desconhecido (TIPO_ENGINE=7)"},
+          Caso{4, 0, "", "Componente de Acesso RESTDW não implementado !"},
+          Caso{7, 0, "", "desconhecido (TIPO_ENGINE=7)"}, Caso{-1, 0, "", "desconhecido (TIPO_ENGINE=255)"},
           Caso{0, 9, "", "TIPO_BANCO"}, Caso{0, 1, "54x", "Porta \"54x\" inválida"}}) {
         THelperIni::doGravaInteger("CONEXAO", "TIPO_ENGINE", c.engine, {});
         THelperIni::doGravaInteger("CONEXAO", "TIPO_BANCO", c.banco, {});
@@ -116,6 +128,45 @@ TEST(FactoryConexao, RecusasComMensagemClara) {
 
     pasta.Escrever("String_Conexao.ini", "[CONEXAO]\nlixo\n");
     EXPECT_TRUE(mensagemDe([] { TFactoryConexao::New(); }).contains("Arquivo de configuração inválido"));
+}
+
+// Settings files of earlier installations name the access layers 1 and 2:
+// they run on Qt SQL, and the connection says so once in its log.
+TEST(FactoryConexao, ComponentesAntigosUsamQtSqlEAvisamNoLog) {
+    TPastaTeste pasta;
+    ASSERT_TRUE(doPrepararIniTeste(kSQLite, pasta, "engine"));
+    const QString log = QStringLiteral("Log/Conexao/LogConexao.txt");
+    TFactoryConexao::New();
+    EXPECT_FALSE(QFile::exists(pasta.Arquivo(log)));
+
+    const auto linhasDoLog = [&] {
+        return QString::fromUtf8(pasta.Ler(log)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    for (int engine : {1, 2}) {
+        THelperIni::doGravaInteger("CONEXAO", "TIPO_ENGINE", engine, {});
+        const qsizetype antes = linhasDoLog().size();
+        const iConexaoPtr conexao = TFactoryConexao::New();
+        const QStringList linhas = linhasDoLog();
+        ASSERT_EQ(linhas.size(), antes + 1) << engine;
+        EXPECT_TRUE(
+            linhas.last().endsWith(QStringLiteral("TIPO_ENGINE=%1 em String_Conexao.ini: o acesso ao banco "
+                                                  "de dados usa o componente Qt SQL.")
+                                       .arg(engine)))
+            << linhas.last().toStdString();
+
+        // The connection, a query object and the script runner all work.
+        const QString tabela = QStringLiteral("T%1").arg(engine);
+        TFactoryExecDDL::New(conexao)->doExecInstrucao(
+            {QStringLiteral("CREATE TABLE %1 (ID INTEGER);").arg(tabela),
+             QStringLiteral("INSERT INTO %1 (ID) VALUES (1);").arg(tabela)});
+        TFactoryDataset::New(conexao)
+            ->Sql(QStringLiteral("INSERT INTO %1 (ID) VALUES (:ID)").arg(tabela))
+            .ParamInteger("ID", 2)
+            .ExecSQL();
+        EXPECT_EQ(TFactoryDataset::New(conexao)->Select("SUM(ID)").From(tabela).ToResultInteger(), 3);
+        EXPECT_EQ(doValor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)), "2");
+        conexao->Desconectar();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -176,18 +227,23 @@ TEST_P(ConexaoReal, ConectaEDesconecta) {
     EXPECT_FALSE(fConexao->isConectado());
 }
 
-TEST_P(ConexaoReal, TransacaoConfirmadaFechaAConexao) {
+TEST_P(ConexaoReal, TransacaoConfirmadaMantemAConexaoAberta) {
     fConexao->AbrirTransacao().AbrirTransacao();
     EXPECT_TRUE(fConexao->isTransacaoAberta());
     fConexao->ExecuteSQLDireto(QStringLiteral("INSERT INTO %1 (ID, NOME) VALUES (1, 'ação')").arg(tabela()));
     fConexao->ExecuteSQLDireto(QStringLiteral("INSERT INTO %1 (ID, NOME) VALUES (2, 'b')").arg(tabela()));
     fConexao->FecharTransacao();
-    EXPECT_FALSE(fConexao->isConectado());
+    EXPECT_TRUE(fConexao->isConectado());
     EXPECT_FALSE(fConexao->isTransacaoAberta());
     EXPECT_EQ(contarLinhas(), 2);
+
+    // Outside a transaction each command is committed as it runs.
+    fConexao->ExecuteSQLDireto(QStringLiteral("INSERT INTO %1 (ID, NOME) VALUES (3, 'c')").arg(tabela()));
+    EXPECT_EQ(contarLinhas(), 3);
+    EXPECT_TRUE(fConexao->isConectado());
 }
 
-TEST_P(ConexaoReal, FalhaNaTransacaoDesfazTudoEReconectaNoProximoUso) {
+TEST_P(ConexaoReal, FalhaNaTransacaoDesfazTudoEAConexaoSegue) {
     fConexao->AbrirTransacao();
     fConexao->ExecuteSQLDireto(QStringLiteral("INSERT INTO %1 (ID, NOME) VALUES (1, 'a')").arg(tabela()));
     // The services' pattern: on failure, roll back when a transaction is open, then raise again.
@@ -202,12 +258,12 @@ TEST_P(ConexaoReal, FalhaNaTransacaoDesfazTudoEReconectaNoProximoUso) {
         }
     });
     EXPECT_TRUE(erro.startsWith("Falha ao executar instrução no banco de dados")) << erro.toStdString();
-    EXPECT_FALSE(fConexao->isConectado());
+    EXPECT_TRUE(fConexao->isConectado());
+    EXPECT_FALSE(fConexao->isTransacaoAberta());
     EXPECT_EQ(contarLinhas(), 0);
 
     fConexao->ExecuteSQLDireto(QStringLiteral("INSERT INTO %1 (ID, NOME) VALUES (3, 'c')").arg(tabela()));
     EXPECT_TRUE(fConexao->isConectado());
-    fConexao->Desconectar();
     EXPECT_EQ(contarLinhas(), 1);
 }
 
@@ -229,6 +285,42 @@ TEST_P(ConexaoServidor, ReparametrizarComSenhaErradaFalhaComMotivo) {
     EXPECT_TRUE(erro.contains("usuário ou senha inválidos")) << erro.toStdString();
     EXPECT_FALSE(erro.contains("senha-errada"));
     fConexao = TFactoryConexao::New();
+}
+
+// The server drops the connection: the operation that meets it fails and
+// closes it, and the next one opens a new connection.
+TEST_P(ConexaoServidor, ConexaoDerrubadaFechaEReabreNoProximoUso) {
+    const QString insert = QStringLiteral("INSERT INTO %1 (ID, NOME) VALUES (%2, 'x')");
+    fConexao->ExecuteSQLDireto(insert.arg(tabela()).arg(1));
+    doDerrubarConexao(*fConexao);
+    EXPECT_TRUE(mensagemDe([&] {
+                    fConexao->ExecuteSQLDireto(insert.arg(tabela()).arg(2));
+                }).startsWith("Falha ao executar instrução no banco de dados"));
+    EXPECT_FALSE(fConexao->isConectado());
+    fConexao->ExecuteSQLDireto(insert.arg(tabela()).arg(3));
+    EXPECT_EQ(contarLinhas(), 2);
+
+    // A commit that meets a dropped connection fails; nothing is kept.
+    fConexao->AbrirTransacao();
+    fConexao->ExecuteSQLDireto(insert.arg(tabela()).arg(4));
+    doDerrubarConexao(*fConexao);
+    const QString erro = mensagemDe([this] { fConexao->FecharTransacao(); });
+    EXPECT_TRUE(erro.startsWith("Não foi possível confirmar a transação no banco de dados"))
+        << erro.toStdString();
+    EXPECT_FALSE(fConexao->isConectado());
+    EXPECT_FALSE(fConexao->isTransacaoAberta());
+    EXPECT_EQ(contarLinhas(), 2);
+
+    // A rollback that meets one has nothing left to undo: it only closes it.
+    fConexao->AbrirTransacao();
+    fConexao->ExecuteSQLDireto(insert.arg(tabela()).arg(5));
+    doDerrubarConexao(*fConexao);
+    fConexao->CancelarTransacao();
+    EXPECT_FALSE(fConexao->isConectado());
+    fConexao->AbrirTransacao();
+    fConexao->ExecuteSQLDireto(insert.arg(tabela()).arg(6));
+    fConexao->FecharTransacao();
+    EXPECT_EQ(contarLinhas(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, ConexaoReal, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);

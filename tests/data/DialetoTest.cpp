@@ -1,10 +1,10 @@
 #include "data/Dialeto.h"
-#include "support/Apoio.h"
-#include "support/BancosTeste.h"
+#include "core/Erro.h"
 #include "data/ConexaoQtSql.h"
 #include "data/DatasetFactory.h"
 #include "data/DatasetQtSql.h"
-#include "core/Erro.h"
+#include "support/Apoio.h"
+#include "support/BancosTeste.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -55,14 +55,16 @@ TEST(Dialeto, TextosDeCadaBanco) {
         EXPECT_EQ(obtido, c.esperado) << TipoBanco::Nome(c.tipo).toStdString();
         EXPECT_EQ(d.SqlAdicionarColuna("TB_X", "OBS", "VARCHAR(10)"), "ALTER TABLE TB_X ADD OBS VARCHAR(10)");
 
-        // Catalogue queries: :TABELA then :CAMPO, and nothing else to bind.
-        int marcadores = 0;
+        // Catalogue queries: :TABELA and :CAMPO, and nothing else to bind.
+        QStringList marcadores;
         TDatasetQtSql::doTextoPosicional(d.SqlCampoExiste(), marcadores);
-        EXPECT_EQ(marcadores, 2);
-        EXPECT_LT(d.SqlCampoExiste().indexOf(":TABELA"), d.SqlCampoExiste().indexOf(":CAMPO"));
+        marcadores.sort();
+        EXPECT_EQ(marcadores, QStringList({"CAMPO", "TABELA"}));
         TDatasetQtSql::doTextoPosicional(d.SqlTabelaExiste(), marcadores);
-        EXPECT_EQ(marcadores, 1);
-        EXPECT_TRUE(d.SqlTabelaExiste().contains(":TABELA"));
+        EXPECT_EQ(marcadores, QStringList({"TABELA"}));
+
+        // A connection of the type speaks its dialect, without being opened.
+        EXPECT_EQ(&TConexaoQtSql::New(c.tipo)->Dialeto(), &d);
     }
     EXPECT_EQ(TDialeto::Para(TipoBanco::Firebird).SqlCampoExiste(),
               "SELECT rdb$relation_name FROM rdb$relation_fields WHERE rdb$relation_name = :TABELA AND "
@@ -94,11 +96,7 @@ protected:
         }
     }
 
-    iDatasetPtr Novo() {
-        iDatasetPtr d = TFactoryDataset::New();
-        d->Connection(fConexao);
-        return d;
-    }
+    iDatasetPtr Novo() { return TFactoryDataset::New(fConexao); }
 
     static QString Tabela() {
         return QStringLiteral("TESTE_DIALETO_%1").arg(QCoreApplication::applicationPid());
@@ -109,7 +107,8 @@ protected:
 };
 
 TEST_P(DialetoReal, TiposIdentidadeEDataHoraAtual) {
-    const TDialeto& d = TDialeto::Atual();
+    const TDialeto& d = fConexao->Dialeto();
+    EXPECT_EQ(d.TipoBanco(), GetParam().TipoBanco);
     Novo()
         ->Sql(QStringLiteral("CREATE TABLE %1 (%2, NOME %3, DH %4)")
                   .arg(Tabela(), d.ColunaIdentidade("ID"), d.TipoTexto(20), d.TipoDataHora()))

@@ -1,11 +1,11 @@
-#include "support/Apoio.h"
-#include "support/BancosTeste.h"
+#include "core/Erro.h"
+#include "core/HelperIni.h"
 #include "data/ConexaoFactory.h"
 #include "data/ConexaoQtSql.h"
-#include "core/Erro.h"
 #include "data/ExecDDLFactory.h"
 #include "data/ExecDDLQtSql.h"
-#include "core/HelperIni.h"
+#include "support/Apoio.h"
+#include "support/BancosTeste.h"
 #include "support/MensagemErro.h"
 
 #include <QCoreApplication>
@@ -30,8 +30,11 @@ TEST(FactoryExecDDL, EscolhePeloComponenteDeAcesso) {
     const iConexaoPtr conexao = TConexaoQtSql::New(TipoBanco::SQLite);
     // No settings file: engine 0. Settings values are one byte: 256 is 0 too.
     EXPECT_NE(dynamic_cast<TExecDDLQtSql*>(TFactoryExecDDL::New(conexao).get()), nullptr);
-    THelperIni::doGravaInteger("CONEXAO", "TIPO_ENGINE", 256, {});
-    EXPECT_NE(dynamic_cast<TExecDDLQtSql*>(TFactoryExecDDL::New(conexao).get()), nullptr);
+    // Values of earlier installations run on Qt SQL too.
+    for (int engine : {256, 1, 2}) {
+        THelperIni::doGravaInteger("CONEXAO", "TIPO_ENGINE", engine, {});
+        EXPECT_NE(dynamic_cast<TExecDDLQtSql*>(TFactoryExecDDL::New(conexao).get()), nullptr) << engine;
+    }
 
     struct Caso {
         int engine;
@@ -39,9 +42,7 @@ TEST(FactoryExecDDL, EscolhePeloComponenteDeAcesso) {
         bool exata;
     };
     for (const Caso& c :
-         {Caso{2, "Componente de Acesso RESTDW não implementado !", true},
-          Caso{3, "Componente de Acesso UNIDAC não implementado !", true},
-          Caso{1, "(TIPO_ENGINE=1) ainda não disponível", false},
+         {Caso{3, "Componente de Acesso UNIDAC não implementado !", true},
           Caso{4, "desconhecido (TIPO_ENGINE=4)", false}, Caso{-1, "(TIPO_ENGINE=255)", false}}) {
         THelperIni::doGravaInteger("CONEXAO", "TIPO_ENGINE", c.engine, {});
         const QString erro = mensagemDe([&conexao] { TFactoryExecDDL::New(conexao); });
@@ -205,6 +206,29 @@ TEST_P(ExecDDLReal, DentroDaTransacaoDoChamador) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, ExecDDLReal, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);
+
+// A dropped connection takes the caller's transaction with it: the script
+// fails, the connection is closed, and the next script opens a new one.
+class ExecDDLServidor : public ExecDDLReal {};
+
+TEST_P(ExecDDLServidor, ConexaoDerrubadaNaTransacaoDoChamador) {
+    fConexao->AbrirTransacao();
+    fExec->doExecInstrucao({insert(1)});
+    doDerrubarConexao(*fConexao);
+    const QString erro = mensagemDe([&] { fExec->doExecInstrucao({insert(2), insert(3)}); });
+    EXPECT_TRUE(erro.startsWith("Erro [EXECUTAR SQL]: Falha na instrução 1 de 2 do script"))
+        << erro.toStdString();
+    EXPECT_FALSE(fConexao->isConectado());
+    EXPECT_FALSE(fConexao->isTransacaoAberta());
+    fConexao->CancelarTransacao();
+
+    fExec->doExecInstrucaoDireta(insert(4), false);
+    EXPECT_TRUE(fConexao->isConectado());
+    EXPECT_EQ(linhas(), "4=x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servidores, ExecDDLServidor,
+                         ::testing::Values(kFirebirdServidor, kPostgreSQL, kMariaDB), kNomeBancoTeste);
 
 // Procedure and trigger bodies need SET TERM; the table they use is created
 // by the same script, just before.

@@ -62,7 +62,7 @@ protected:
         TTesteBancoEsquema::TearDown();
     }
 
-    static void inserir(const char* aTabela, const TValores& aValores) {
+    void inserir(const char* aTabela, const TValores& aValores) {
         QStringList colunas;
         QStringList marcadores;
         for (const auto& [coluna, valor] : aValores) {
@@ -70,7 +70,7 @@ protected:
             marcadores << QLatin1Char(':') + coluna;
         }
         iDatasetPtr c = TFactoryDataset::New();
-        c->Connection(TdmDados::Atual().fConexao)
+        c->Connection(fSessao->Conexao())
             .Sql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                      .arg(QString::fromLatin1(aTabela), colunas.join(QStringLiteral(", ")),
                           marcadores.join(QStringLiteral(", "))));
@@ -91,14 +91,14 @@ protected:
         }
         c->ExecSQL();
     }
-    static qlonglong valor(const QString& aSql) {
-        return TFactoryDataset::New()->Connection(TdmDados::Atual().fConexao).Sql(aSql).ToResultInteger();
+    qlonglong valor(const QString& aSql) {
+        return TFactoryDataset::New()->Connection(fSessao->Conexao()).Sql(aSql).ToResultInteger();
     }
-    static QString texto(const QString& aSql) {
-        return TFactoryDataset::New()->Connection(TdmDados::Atual().fConexao).Sql(aSql).ToResultString();
+    QString texto(const QString& aSql) {
+        return TFactoryDataset::New()->Connection(fSessao->Conexao()).Sql(aSql).ToResultString();
     }
 
-    static int novoEmissor(const QString& aRazao, int aNumeroNota, int aSerie, int aSerieInicial,
+    int novoEmissor(const QString& aRazao, int aNumeroNota, int aSerie, int aSerieInicial,
                            const QString& aAmbiente) {
         inserir("TB_EMPRESA", {{"RAZAO_SOCIAL", aRazao},
                                {"CNPJ", QStringLiteral("11222333000181")},
@@ -108,12 +108,12 @@ protected:
                                {"WS_TIPO_AMBIENTE", aAmbiente}});
         return static_cast<int>(valor(QStringLiteral("SELECT MAX(ID_EMPRESA) FROM TB_EMPRESA")));
     }
-    static void selecionar(int aEmissor) {
-        TdmDados& dados = TdmDados::Atual();
+    void selecionar(int aEmissor) {
+        TdmDados& dados = *fDados;
         dados.doCarregaEmissores();
-        dados.fIdEmpresaEmissora = aEmissor;
+        dados.DefinirIdEmpresaEmissora(aEmissor);
     }
-    static void produto(int aId, int aEmissor, const QString& aDescricao, const QString& aCest) {
+    void produto(int aId, int aEmissor, const QString& aDescricao, const QString& aCest) {
         inserir("TB_PRODUTO", {{"ID_PRODUTO", aId},
                                {"ID_EMPRESA", aEmissor},
                                {"CODIGO", QString::number(aId)},
@@ -126,7 +126,7 @@ protected:
     // A header of the current issuer; aExtra adds or replaces columns.
     void nfe(int aNumero, const QString& aAmbiente = QStringLiteral("H"), const QString& aSituacao = "A",
              const TValores& aExtra = {}, int aSerie = 1) {
-        TValores v = {{"ID_EMPRESA", TdmDados::Atual().fIdEmpresaEmissora},
+        TValores v = {{"ID_EMPRESA", fDados->IdEmpresaEmissora()},
                       {"SERIE", aSerie},
                       {"NUMERO", aNumero},
                       {"AMBIENTE", aAmbiente},
@@ -145,10 +145,10 @@ protected:
         }
         inserir("TB_NFE", v);
     }
-    static void item(int aNumero, int aItem, int aProduto, const QString& aAmbiente = QStringLiteral("H"),
+    void item(int aNumero, int aItem, int aProduto, const QString& aAmbiente = QStringLiteral("H"),
                      int aEmissor = 0) {
         inserir("TB_NFE_ITEM",
-                {{"ID_EMPRESA", aEmissor != 0 ? aEmissor : TdmDados::Atual().fIdEmpresaEmissora},
+                {{"ID_EMPRESA", aEmissor != 0 ? aEmissor : fDados->IdEmpresaEmissora()},
                  {"SERIE", 1},
                  {"NUMERO", aNumero},
                  {"AMBIENTE", aAmbiente},
@@ -164,7 +164,7 @@ protected:
                  {"ICMS_ALIQUOTA", 18.0},
                  {"ICMS_VIMPOSTO", 4.56}});
     }
-    static int contar(const QString& aTabela, const QString& aFiltro) {
+    int contar(const QString& aTabela, const QString& aFiltro) {
         return static_cast<int>(
             valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(aTabela, aFiltro)));
     }
@@ -182,10 +182,10 @@ protected:
 TEST_P(NfeReal, NumeracaoComPisoPorEmissorSerieEAmbiente) {
     PRONTO();
     // Without invoices: 1, or the floor.
-    EXPECT_EQ(TServiceNfe::doGeraNumeroNfe(fEmissor, 1, "H"), 1);
+    EXPECT_EQ(TServiceNfe(*fDados).doGeraNumeroNfe(fEmissor, 1, "H"), 1);
     const int comPiso = novoEmissor(QStringLiteral("COM PISO"), 500, 1, 1, QStringLiteral("P"));
     selecionar(comPiso);
-    EXPECT_EQ(TServiceNfe::doGeraNumeroNfe(comPiso, 1, "P"), 500);
+    EXPECT_EQ(TServiceNfe(*fDados).doGeraNumeroNfe(comPiso, 1, "P"), 500);
 
     nfe(620, "P");
     nfe(7, "H");
@@ -200,10 +200,10 @@ TEST_P(NfeReal, NumeracaoComPisoPorEmissorSerieEAmbiente) {
                               TCaso{2, "P", 901}, // nor another series
                               TCaso{3, "P", 500}}) {
         SCOPED_TRACE(testing::Message() << caso.Serie << caso.Ambiente);
-        EXPECT_EQ(TServiceNfe::doGeraNumeroNfe(comPiso, caso.Serie, caso.Ambiente), caso.Esperado);
+        EXPECT_EQ(TServiceNfe(*fDados).doGeraNumeroNfe(comPiso, caso.Serie, caso.Ambiente), caso.Esperado);
     }
     // Another issuer's invoices do not count.
-    EXPECT_EQ(TServiceNfe::doGeraNumeroNfe(fEmissor, 1, "P"), 500);
+    EXPECT_EQ(TServiceNfe(*fDados).doGeraNumeroNfe(fEmissor, 1, "P"), 500);
 }
 
 TEST_P(NfeReal, SerieEAmbienteDeUmaNovaNfe) {
@@ -224,7 +224,7 @@ TEST_P(NfeReal, SerieEAmbienteDeUmaNovaNfe) {
                                    QString::fromLatin1(caso.Ambiente));
         selecionar(id);
         nfe(40, QString::fromLatin1(caso.AmbienteEsperado), "A", {}, caso.SerieEsperada);
-        const TNumeracaoNovaNfe nova = TServiceNfe::doSerieAmbienteNovaNfe();
+        const TNumeracaoNovaNfe nova = TServiceNfe(*fDados).doSerieAmbienteNovaNfe();
         EXPECT_EQ(nova.Serie, caso.SerieEsperada);
         EXPECT_EQ(nova.Ambiente, caso.AmbienteEsperado);
         // Counted in the series the invoice takes.
@@ -263,12 +263,12 @@ TEST_P(NfeReal, ListaFiltraPorNumeroOuNomeComLimite) {
                               TCaso{"100%", 100, {6}}, TCaso{"' OR 1=1 --", 100, {}}}) {
         SCOPED_TRACE(caso.Termo);
         TRecordSet cds;
-        TServiceNfe::doConsultar(QString::fromLatin1(caso.Termo), cds, caso.Limite);
+        TServiceNfe(*fDados).doConsultar(QString::fromLatin1(caso.Termo), cds, caso.Limite);
         EXPECT_EQ(numeros(cds), caso.Esperados);
     }
 
     TRecordSet cds;
-    TServiceNfe::doConsultar(QStringLiteral("MERCADO"), cds, 100);
+    TServiceNfe(*fDados).doConsultar(QStringLiteral("MERCADO"), cds, 100);
     ASSERT_EQ(cds.RecordCount(), 1);
     EXPECT_EQ(cds.QuantidadeCampos(), 56);
     EXPECT_EQ(cds.Campo(0).Nome(), "ID_EMPRESA");
@@ -314,11 +314,11 @@ TEST_P(NfeReal, ClonaNfeAutorizadaComItens) {
     nfe(9, "H", "A"); // the highest number of the series and environment
     nfe(30, "P", "A");
 
-    const int novo = TServiceNfe::doClonarNFe(7, 1, "H");
+    const int novo = TServiceNfe(*fDados).doClonarNFe(7, 1, "H");
     EXPECT_EQ(novo, 10);
 
     TRecordSet clone;
-    TServiceNfe::doConsultarNfe(novo, 1, "H", clone);
+    TServiceNfe(*fDados).doConsultarNfe(novo, 1, "H", clone);
     ASSERT_EQ(clone.RecordCount(), 1);
     EXPECT_EQ(clone.FieldByName("SITUACAO").AsString(), "A");
     for (const char* c : {"CHAVE_ACESSO", "XML", "PROTOCOLO", "NPROT", "XMOTIVO"}) {
@@ -341,7 +341,7 @@ TEST_P(NfeReal, ClonaNfeAutorizadaComItens) {
     EXPECT_DOUBLE_EQ(clone.FieldByName("VL_TOTAL_NF").AsFloat(), 150.5);
 
     TRecordSet itens;
-    TServiceNfeItem::doConsultarItemNfe(novo, 1, fEmissor, "H", itens);
+    TServiceNfeItem(fSessao).doConsultarItemNfe(novo, 1, fEmissor, "H", itens);
     ASSERT_EQ(itens.RecordCount(), 3);
     QList<int> produtos;
     for (itens.First(); !itens.Eof(); itens.Next()) {
@@ -354,7 +354,7 @@ TEST_P(NfeReal, ClonaNfeAutorizadaComItens) {
 
     // The source is unchanged.
     TRecordSet origem;
-    TServiceNfe::doConsultarNfe(7, 1, "H", origem);
+    TServiceNfe(*fDados).doConsultarNfe(7, 1, "H", origem);
     EXPECT_EQ(origem.FieldByName("SITUACAO").AsString(), "E");
     EXPECT_EQ(origem.FieldByName("CHAVE_ACESSO").AsString(), kChaveAutorizada);
     EXPECT_EQ(origem.FieldByName("DHRECBTO").AsDateTime(), recebida);
@@ -371,7 +371,7 @@ TEST_P(NfeReal, FalhaNoTerceiroItemDoCloneNaoDeixaNada) {
     // third item collides with it.
     item(8, 3, 11);
 
-    const QString erro = mensagemDe([] { TServiceNfe::doClonarNFe(7, 1, "H"); });
+    const QString erro = mensagemDe([this] { TServiceNfe(*fDados).doClonarNFe(7, 1, "H"); });
     EXPECT_TRUE(erro.startsWith("Erro [EXECUTAR SQL]: ")) << erro.toStdString();
     EXPECT_EQ(contar("TB_NFE", QStringLiteral("NUMERO = 8")), 0);
     EXPECT_EQ(contar("TB_NFE_ITEM", QStringLiteral("NUMERO = 8")), 1);
@@ -380,21 +380,21 @@ TEST_P(NfeReal, FalhaNoTerceiroItemDoCloneNaoDeixaNada) {
 
     // The connection is usable again, and the clone goes through once the
     // obstacle is gone.
-    TServiceNfeItem::doExcluirItensNFe(8, 1, fEmissor, "H");
-    EXPECT_EQ(TServiceNfe::doClonarNFe(7, 1, "H"), 8);
+    TServiceNfeItem(fSessao).doExcluirItensNFe(8, 1, fEmissor, "H");
+    EXPECT_EQ(TServiceNfe(*fDados).doClonarNFe(7, 1, "H"), 8);
     EXPECT_EQ(contar("TB_NFE_ITEM", QStringLiteral("NUMERO = 8")), 3);
 
     // A source that does not exist.
-    EXPECT_EQ(mensagemDe([] { TServiceNfe::doClonarNFe(70, 1, "H"); }),
+    EXPECT_EQ(mensagemDe([this] { TServiceNfe(*fDados).doClonarNFe(70, 1, "H"); }),
               "NF-e 70 da série 1 não encontrada !");
 }
 
 TEST_P(NfeReal, InsercaoDeChaveExistenteRecusadaSemSobrescrever) {
     PRONTO();
-    const auto novaLinha = [](TRecordSet& aCds, double aTotal) {
-        TServiceNfe::doConsultar(QStringLiteral("-1"), aCds, 1);
+    const auto novaLinha = [this](TRecordSet& aCds, double aTotal) {
+        TServiceNfe(*fDados).doConsultar(QStringLiteral("-1"), aCds, 1);
         aCds.Append();
-        aCds.FieldByName("ID_EMPRESA").DefinirValor(TdmDados::Atual().fIdEmpresaEmissora);
+        aCds.FieldByName("ID_EMPRESA").DefinirValor(fDados->IdEmpresaEmissora());
         aCds.FieldByName("SERIE").DefinirValor(1);
         aCds.FieldByName("NUMERO").DefinirValor(15);
         aCds.FieldByName("AMBIENTE").DefinirValor(QStringLiteral("H"));
@@ -404,10 +404,10 @@ TEST_P(NfeReal, InsercaoDeChaveExistenteRecusadaSemSobrescrever) {
     };
     TRecordSet primeira;
     novaLinha(primeira, 10.0);
-    TServiceNfe::doInserirNfe(primeira);
+    TServiceNfe(*fDados).doInserirNfe(primeira);
     TRecordSet segunda;
     novaLinha(segunda, 20.0);
-    EXPECT_EQ(mensagemDe([&] { TServiceNfe::doInserirNfe(segunda); }),
+    EXPECT_EQ(mensagemDe([&] { TServiceNfe(*fDados).doInserirNfe(segunda); }),
               "Já existe uma NF-e com a série 1, número 15 e ambiente H para este emissor.");
     EXPECT_EQ(contar("TB_NFE", QStringLiteral("NUMERO = 15")), 1);
     EXPECT_EQ(contar("TB_NFE", QStringLiteral("NUMERO = 15 AND VL_TOTAL_NF = 10")), 1);
@@ -415,11 +415,11 @@ TEST_P(NfeReal, InsercaoDeChaveExistenteRecusadaSemSobrescrever) {
     // The same key in the other environment, or for another issuer, is another invoice.
     segunda.Edit();
     segunda.FieldByName("AMBIENTE").DefinirValor(QStringLiteral("P"));
-    TServiceNfe::doInserirNfe(segunda);
+    TServiceNfe(*fDados).doInserirNfe(segunda);
     TRecordSet terceira;
     novaLinha(terceira, 30.0);
     terceira.FieldByName("ID_EMPRESA").DefinirValor(fOutroEmissor);
-    TServiceNfe::doInserirNfe(terceira);
+    TServiceNfe(*fDados).doInserirNfe(terceira);
     EXPECT_EQ(contar("TB_NFE", QStringLiteral("NUMERO = 15")), 3);
 }
 
@@ -428,20 +428,20 @@ TEST_P(NfeReal, XmlPorChaveENumero) {
     nfe(1, "H", "E", {{"CHAVE_ACESSO", kChaveAutorizada}, {"XML", QStringLiteral("<nfeProc>á</nfeProc>")}});
     nfe(2, "H", "A", {{"CHAVE_ACESSO", QStringLiteral("35251211222333000181550010000000021000000021")}});
     selecionar(fOutroEmissor); // by key: any issuer
-    EXPECT_EQ(TServiceNfe::doRetornaXMLNFePorChave(kChaveAutorizada), "<nfeProc>á</nfeProc>");
-    EXPECT_EQ(TServiceNfe::doRetornaXMLNFePorChave("35251211222333000181550010000000021000000021"), "");
-    EXPECT_EQ(mensagemDe([] { TServiceNfe::doRetornaXMLNFePorChave("0000"); }),
+    EXPECT_EQ(TServiceNfe(*fDados).doRetornaXMLNFePorChave(kChaveAutorizada), "<nfeProc>á</nfeProc>");
+    EXPECT_EQ(TServiceNfe(*fDados).doRetornaXMLNFePorChave("35251211222333000181550010000000021000000021"), "");
+    EXPECT_EQ(mensagemDe([this] { TServiceNfe(*fDados).doRetornaXMLNFePorChave("0000"); }),
               "[CONSULTAR XML NF-E POR CHAVE] XML não encontrado !");
     TRecordSet cds;
-    TServiceNfe::doCapturaXMLNFePorChave("0000", cds);
+    TServiceNfe(*fDados).doCapturaXMLNFePorChave("0000", cds);
     EXPECT_TRUE(cds.IsEmpty());
     EXPECT_EQ(cds.QuantidadeCampos(), 1);
 
     // By number: the current issuer's only.
-    TServiceNfe::doCapturaXMLNFePorNumero(1, 1, "H", cds);
+    TServiceNfe(*fDados).doCapturaXMLNFePorNumero(1, 1, "H", cds);
     EXPECT_TRUE(cds.IsEmpty());
     selecionar(fEmissor);
-    TServiceNfe::doCapturaXMLNFePorNumero(1, 1, "H", cds);
+    TServiceNfe(*fDados).doCapturaXMLNFePorNumero(1, 1, "H", cds);
     ASSERT_EQ(cds.RecordCount(), 1);
     EXPECT_EQ(cds.FieldByName("XML").AsString(), "<nfeProc>á</nfeProc>");
 }
@@ -458,12 +458,12 @@ TEST_P(NfeReal, ContagensNosDoisAmbientes) {
     selecionar(fOutroEmissor);
     nfe(1, "P", "E");
     selecionar(fEmissor);
-    EXPECT_EQ(TServiceNfe::doQtdeNfeAutorizada(), 2);
-    EXPECT_EQ(TServiceNfe::doQtdeNfeCancelada(), 1);
-    EXPECT_EQ(TServiceNfe::doQtdeNfeEmDigitacao(), 2);
-    EXPECT_EQ(TServiceNfe::doQtdeNfeProcessada(fEmissor), 4);
-    EXPECT_EQ(TServiceNfe::doQtdeNfeProcessada(fOutroEmissor), 1);
-    EXPECT_EQ(TServiceNfe::doQtdeNfeProcessada(999), 0);
+    EXPECT_EQ(TServiceNfe(*fDados).doQtdeNfeAutorizada(), 2);
+    EXPECT_EQ(TServiceNfe(*fDados).doQtdeNfeCancelada(), 1);
+    EXPECT_EQ(TServiceNfe(*fDados).doQtdeNfeEmDigitacao(), 2);
+    EXPECT_EQ(TServiceNfe(*fDados).doQtdeNfeProcessada(fEmissor), 4);
+    EXPECT_EQ(TServiceNfe(*fDados).doQtdeNfeProcessada(fOutroEmissor), 1);
+    EXPECT_EQ(TServiceNfe(*fDados).doQtdeNfeProcessada(999), 0);
 }
 
 TEST_P(NfeReal, QuatroConjuntosDaNotaFiscal) {
@@ -477,7 +477,7 @@ TEST_P(NfeReal, QuatroConjuntosDaNotaFiscal) {
     nfe(3, "P", "A", {{"ID_TRANSPORTADORA", 1}});
 
     TRecordSet cabecalho, cliente, transportadora, itens;
-    TServiceNfe::doCarregaDataSetNotaFiscal(3, 1, QStringLiteral("1"), "H",
+    TServiceNfe(*fDados).doCarregaDataSetNotaFiscal(3, 1, QStringLiteral("1"), "H",
                                             {&cabecalho, &cliente, &transportadora, &itens});
     ASSERT_EQ(cabecalho.RecordCount(), 1);
     EXPECT_EQ(cabecalho.FieldByName("NUMERO").AsInteger(), 3);
@@ -508,7 +508,7 @@ TEST_P(NfeReal, QuatroConjuntosDaNotaFiscal) {
     EXPECT_EQ(itens.FieldByName("CEST_1").AsString(), "0100200");
 
     // Without a carrier, and with a customer code that is not a number.
-    TServiceNfe::doCarregaDataSetNotaFiscal(4, 1, QStringLiteral("X"), "H",
+    TServiceNfe(*fDados).doCarregaDataSetNotaFiscal(4, 1, QStringLiteral("X"), "H",
                                             {&cabecalho, &cliente, &transportadora, &itens});
     EXPECT_EQ(cabecalho.RecordCount(), 1);
     EXPECT_TRUE(cliente.IsEmpty());
@@ -516,7 +516,7 @@ TEST_P(NfeReal, QuatroConjuntosDaNotaFiscal) {
     EXPECT_EQ(itens.RecordCount(), 1);
 
     const QString erro = mensagemDe([&] {
-        TServiceNfe::doCarregaDataSetNotaFiscal(4, 1, QStringLiteral("1"), "H", {&cabecalho, &cliente});
+        TServiceNfe(*fDados).doCarregaDataSetNotaFiscal(4, 1, QStringLiteral("1"), "H", {&cabecalho, &cliente});
     });
     EXPECT_TRUE(erro.startsWith("[CARREGAR DADOS] ")) << erro.toStdString();
 }
@@ -528,10 +528,10 @@ TEST_P(NfeReal, GravacoesDeSituacao) {
     nfe(2, "H", "A", {{"CHAVE_ACESSO", kChaveAutorizada}, {"XML", QStringLiteral("<velho/>")}});
     const QDateTime recebida(QDate(2026, 12, 15), QTime(23, 59, 58));
 
-    TServiceNfe::doGravarStatus("E", 1, 1, "H", kChaveAutorizada.left(43) + "9", "135260000000001", recebida,
+    TServiceNfe(*fDados).doGravarStatus("E", 1, 1, "H", kChaveAutorizada.left(43) + "9", "135260000000001", recebida,
                                 "<nfeProc/>", 100, QStringLiteral("Autorizado o uso da NF-e"));
     TRecordSet cds;
-    TServiceNfe::doConsultarNfe(1, 1, "H", cds);
+    TServiceNfe(*fDados).doConsultarNfe(1, 1, "H", cds);
     EXPECT_EQ(cds.FieldByName("SITUACAO").AsString(), "E");
     EXPECT_EQ(cds.FieldByName("CHAVE_ACESSO").AsString(), kChaveAutorizada.left(43) + "9");
     EXPECT_EQ(cds.FieldByName("NPROT").AsString(), "135260000000001");
@@ -540,34 +540,34 @@ TEST_P(NfeReal, GravacoesDeSituacao) {
     EXPECT_EQ(cds.FieldByName("CSTAT").AsInteger(), 100);
     EXPECT_EQ(cds.FieldByName("XMOTIVO").AsString(), "Autorizado o uso da NF-e");
     // The other environment is another invoice.
-    TServiceNfe::doConsultarNfe(1, 1, "P", cds);
+    TServiceNfe(*fDados).doConsultarNfe(1, 1, "P", cds);
     EXPECT_EQ(cds.FieldByName("SITUACAO").AsString(), "A");
 
     // The period list of the authorized ones: both days inclusive.
-    TServiceNfe::doConsultarNfeStatusPeriodo(QDateTime(QDate(2026, 12, 15), QTime(12, 0)),
+    TServiceNfe(*fDados).doConsultarNfeStatusPeriodo(QDateTime(QDate(2026, 12, 15), QTime(12, 0)),
                                              QDateTime(QDate(2026, 12, 15), QTime(0, 0)), "E", cds);
     EXPECT_EQ(cds.RecordCount(), 1);
     EXPECT_EQ(cds.FieldByName("NOME").AsString(), "MERCADO 123 LTDA");
-    TServiceNfe::doConsultarNfeStatusPeriodo(QDateTime(QDate(2026, 12, 16), QTime()),
+    TServiceNfe(*fDados).doConsultarNfeStatusPeriodo(QDateTime(QDate(2026, 12, 16), QTime()),
                                              QDateTime(QDate(2026, 12, 31), QTime()), "E", cds);
     EXPECT_TRUE(cds.IsEmpty());
 
-    TServiceNfe::doGravaXMLNFe(1, 1, "P", "T", "<enviada/>");
-    TServiceNfe::doCapturaXMLNFePorNumero(1, 1, "P", cds);
+    TServiceNfe(*fDados).doGravaXMLNFe(1, 1, "P", "T", "<enviada/>");
+    TServiceNfe(*fDados).doCapturaXMLNFePorNumero(1, 1, "P", cds);
     EXPECT_EQ(cds.FieldByName("XML").AsString(), "<enviada/>");
     EXPECT_EQ(texto(QStringLiteral("SELECT SITUACAO FROM TB_NFE WHERE NUMERO = 1 AND AMBIENTE = 'P'")), "T");
 
-    TServiceNfe::doGravaCancelamento(1, 1, "H");
+    TServiceNfe(*fDados).doGravaCancelamento(1, 1, "H");
     EXPECT_EQ(texto(QStringLiteral("SELECT SITUACAO FROM TB_NFE WHERE NUMERO = 1 AND AMBIENTE = 'H'")), "C");
     // No such invoice: nothing happens.
-    TServiceNfe::doGravaCancelamento(99, 1, "H");
+    TServiceNfe(*fDados).doGravaCancelamento(99, 1, "H");
 
     // The support adjustment finds the row by the old key and writes the new one.
     const QString nova = QStringLiteral("35251211222333000181550010000000021000000099");
-    TServiceNfe::doGravaAjusteNFe("E", kChaveAutorizada, nova, "<ajustado/>", 100);
-    EXPECT_EQ(TServiceNfe::doRetornaXMLNFePorChave(nova), "<ajustado/>");
+    TServiceNfe(*fDados).doGravaAjusteNFe("E", kChaveAutorizada, nova, "<ajustado/>", 100);
+    EXPECT_EQ(TServiceNfe(*fDados).doRetornaXMLNFePorChave(nova), "<ajustado/>");
     EXPECT_EQ(contar("TB_NFE", QStringLiteral("CHAVE_ACESSO = '%1'").arg(kChaveAutorizada)), 0);
-    TServiceNfe::doConsultarNfe(2, 1, "H", cds);
+    TServiceNfe(*fDados).doConsultarNfe(2, 1, "H", cds);
     EXPECT_EQ(cds.FieldByName("SITUACAO").AsString(), "E");
     EXPECT_EQ(cds.FieldByName("CSTAT").AsInteger(), 100);
 }
@@ -579,7 +579,7 @@ TEST_P(NfeReal, ItensConsultaEExclusao) {
     item(3, 1, 10);
     item(3, 1, 10, "P");
     TRecordSet cds;
-    TServiceNfeItem::doConsultarItemNfe(3, 1, fEmissor, "H", cds);
+    TServiceNfeItem(fSessao).doConsultarItemNfe(3, 1, fEmissor, "H", cds);
     ASSERT_EQ(cds.RecordCount(), 2);
     EXPECT_EQ(cds.FieldByName("ITEM").AsInteger(), 1);
     EXPECT_EQ(cds.FieldByName("DESCRICAO").AsString(), "PARAFUSO");
@@ -604,12 +604,12 @@ TEST_P(NfeReal, ItensConsultaEExclusao) {
     EXPECT_EQ(cds.FieldByName("VL_UNITARIO").TextoExibicao(), "10,1234");
     EXPECT_EQ(cds.FieldByName("CFOP").FormatoExibicao(), "");
 
-    TServiceNfeItem::doExcluir(3, 1, fEmissor, 2, "H");
+    TServiceNfeItem(fSessao).doExcluir(3, 1, fEmissor, 2, "H");
     EXPECT_EQ(contar("TB_NFE_ITEM", QStringLiteral("NUMERO = 3")), 2);
-    TServiceNfeItem::doExcluirItensNFe(3, 1, fEmissor, "H");
+    TServiceNfeItem(fSessao).doExcluirItensNFe(3, 1, fEmissor, "H");
     EXPECT_EQ(contar("TB_NFE_ITEM", QStringLiteral("NUMERO = 3 AND AMBIENTE = 'H'")), 0);
     EXPECT_EQ(contar("TB_NFE_ITEM", QStringLiteral("NUMERO = 3 AND AMBIENTE = 'P'")), 1);
-    TServiceNfe::doExcluir(3, 1, fEmissor, "H");
+    TServiceNfe(*fDados).doExcluir(3, 1, fEmissor, "H");
     EXPECT_EQ(contar("TB_NFE", QStringLiteral("NUMERO = 3")), 0);
 }
 

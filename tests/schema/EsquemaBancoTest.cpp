@@ -59,12 +59,19 @@ protected:
         }
     }
 
-    void TearDown() override { TdmDados::Definir(nullptr); }
+    // The session closes before the database is dropped with fBanco.
+    void TearDown() override {
+        if (fSessao) {
+            fSessao->Conexao()->Desconectar();
+        }
+        fSessao.reset();
+    }
 
-    // The services' shared connection on the test database.
-    static void definirDados() { TdmDados::Definir(TdmDados::New()); }
+    // The services' session on the test database.
+    void definirDados() { fSessao = TSessaoBanco::New(); }
 
     std::unique_ptr<TBancoDescartavel> fBanco;
+    TSessaoBancoPtr fSessao;
 };
 
 TEST_P(EsquemaBanco, CriaTabelasEDadosIniciaisERecusaBancoComTabelas) {
@@ -166,16 +173,16 @@ TEST_P(EsquemaBanco, AlteracoesInternasEmBancoAntigo) {
     }
     ASSERT_EQ(novas.size(), 9);
     for (const auto& n : novas) {
-        EXPECT_FALSE(TServiceGeral::IsCampoExisteNaTabela(n.tabela, n.coluna)) << n.coluna.data();
+        EXPECT_FALSE(TServiceGeral(fSessao).IsCampoExisteNaTabela(n.tabela, n.coluna)) << n.coluna.data();
     }
 
     // The first failing step stops the sequence: without TB_PRODUTO, step 1
     // fails and TB_NFE_ITEM gets nothing.
     executar("DROP TABLE TB_PRODUTO");
-    Tdm dm;
+    Tdm dm(fSessao);
     const QString erro = mensagemDe([&] { dm.doExecutaAtualizacoes(); });
     EXPECT_TRUE(erro.contains("TB_PRODUTO", Qt::CaseInsensitive)) << erro.toStdString();
-    EXPECT_FALSE(TServiceGeral::IsCampoExisteNaTabela(TB_NFE_ITEM::Tabela, TB_NFE_ITEM::REDUCAO_BC_ICMS));
+    EXPECT_FALSE(TServiceGeral(fSessao).IsCampoExisteNaTabela(TB_NFE_ITEM::Tabela, TB_NFE_ITEM::REDUCAO_BC_ICMS));
 
     const TTabelaEsquema& produto = TEsquema::Tabela(TB_PRODUTO::Tabela);
     for (const auto& instrucao : TGeradorDDL::doCriarTabela(GetParam().TipoBanco, produto, {true})) {
@@ -183,7 +190,7 @@ TEST_P(EsquemaBanco, AlteracoesInternasEmBancoAntigo) {
     }
     dm.doExecutaAtualizacoes();
     for (const auto& n : novas) {
-        EXPECT_TRUE(TServiceGeral::IsCampoExisteNaTabela(n.tabela, n.coluna)) << n.coluna.data();
+        EXPECT_TRUE(TServiceGeral(fSessao).IsCampoExisteNaTabela(n.tabela, n.coluna)) << n.coluna.data();
     }
     EXPECT_EQ(doValor("SELECT ALIQUOTA_SN FROM TB_EMPRESA").toDouble(), 0.0);
     EXPECT_FALSE(doValor("SELECT ALIQUOTA_SN FROM TB_EMPRESA").isEmpty());
@@ -255,7 +262,7 @@ TEST_P(EsquemaBanco, IndicesAusentesCriadosNaAtualizacao) {
     EXPECT_FALSE(existe(nfe, descendente));
 
     definirDados();
-    Tdm dm;
+    Tdm dm(fSessao);
     dm.doExecutaAtualizacoes();
     EXPECT_TRUE(existe(nfe, crescente));
     EXPECT_EQ(existe(nfe, descendente), firebird);
@@ -291,20 +298,20 @@ TEST_P(EsquemaBanco, LogDeAtualizacao) {
     executar("DROP TABLE TB_LOG_VERSAO");
     definirDados();
 
-    EXPECT_FALSE(TServiceLogAtualizacao::IsTabelaExiste("TB_LOG_VERSAO"));
-    TServiceLogAtualizacao::doCriaTabelaLog();
-    EXPECT_TRUE(TServiceLogAtualizacao::IsTabelaExiste("TB_LOG_VERSAO"));
-    EXPECT_TRUE(TServiceLogAtualizacao::IsTabelaExiste("tb_log_versao"));
-    EXPECT_FALSE(TServiceLogAtualizacao::IsTabelaExiste("TB_NAO_EXISTE"));
+    EXPECT_FALSE(TServiceLogAtualizacao(fSessao).IsTabelaExiste("TB_LOG_VERSAO"));
+    TServiceLogAtualizacao(fSessao).doCriaTabelaLog();
+    EXPECT_TRUE(TServiceLogAtualizacao(fSessao).IsTabelaExiste("TB_LOG_VERSAO"));
+    EXPECT_TRUE(TServiceLogAtualizacao(fSessao).IsTabelaExiste("tb_log_versao"));
+    EXPECT_FALSE(TServiceLogAtualizacao(fSessao).IsTabelaExiste("TB_NAO_EXISTE"));
 
-    EXPECT_FALSE(TServiceLogAtualizacao::IsVersaoExiste(""));
-    EXPECT_FALSE(TServiceLogAtualizacao::IsVersaoExiste("3.0.1.2"));
-    TServiceLogAtualizacao::doInsert("3.0.1.2");
+    EXPECT_FALSE(TServiceLogAtualizacao(fSessao).IsVersaoExiste(""));
+    EXPECT_FALSE(TServiceLogAtualizacao(fSessao).IsVersaoExiste("3.0.1.2"));
+    TServiceLogAtualizacao(fSessao).doInsert("3.0.1.2");
     // The version is a bound value: a quote in it is data, not SQL.
-    TServiceLogAtualizacao::doInsert("3.0.1.3'); DELETE FROM TB_LOG_VERSAO; --");
-    EXPECT_TRUE(TServiceLogAtualizacao::IsVersaoExiste("3.0.1.2"));
-    EXPECT_TRUE(TServiceLogAtualizacao::IsVersaoExiste("3.0.1.3'); DELETE FROM TB_LOG_VERSAO; --"));
-    EXPECT_FALSE(TServiceLogAtualizacao::IsVersaoExiste("3.0.1"));
+    TServiceLogAtualizacao(fSessao).doInsert("3.0.1.3'); DELETE FROM TB_LOG_VERSAO; --");
+    EXPECT_TRUE(TServiceLogAtualizacao(fSessao).IsVersaoExiste("3.0.1.2"));
+    EXPECT_TRUE(TServiceLogAtualizacao(fSessao).IsVersaoExiste("3.0.1.3'); DELETE FROM TB_LOG_VERSAO; --"));
+    EXPECT_FALSE(TServiceLogAtualizacao(fSessao).IsVersaoExiste("3.0.1"));
     EXPECT_EQ(doContar("SELECT VERSAO FROM TB_LOG_VERSAO WHERE DATA_LANCAMENTO IS NOT NULL AND "
                        "DATA_ATUALIZACAO IS NOT NULL"),
               2);

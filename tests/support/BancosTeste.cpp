@@ -1,15 +1,22 @@
 #include "support/BancosTeste.h"
 
+#include "core/Erro.h"
+#include "core/HelperIni.h"
 #include "data/ConexaoFactory.h"
 #include "data/ConexaoQtSql.h"
 #include "data/DatasetFactory.h"
 #include "data/FirebirdBanco.h"
-#include "core/HelperIni.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <chrono>
 
 namespace {
 
@@ -223,4 +230,67 @@ QString doValor(const QString& aSql) {
     const QString v = TFactoryDataset::New()->Connection(c).Sql(aSql).ToResultString();
     c->Desconectar();
     return v;
+}
+
+namespace {
+
+QString primeiroValor(iConexao& aConexao, const QString& aSql) {
+    // The query goes before the connection may close (Firebird).
+    QSqlQuery q(std::any_cast<QSqlDatabase>(aConexao.RetornaConexao()));
+    if (!q.exec(aSql) || !q.next()) {
+        throw EKardoException(QStringLiteral("%1: %2").arg(aSql, q.lastError().text()));
+    }
+    return q.value(0).toString().trimmed();
+}
+
+} // namespace
+
+QString doIdConexaoNoServidor(iConexao& aConexao) {
+    aConexao.Conectar();
+    switch (aConexao.TipoDoBanco()) {
+    case TipoBanco::PostgreSQL:
+        return primeiroValor(aConexao, QStringLiteral("SELECT pg_backend_pid()"));
+    case TipoBanco::MySQL:
+        return primeiroValor(aConexao, QStringLiteral("SELECT CONNECTION_ID()"));
+    case TipoBanco::Firebird:
+        return primeiroValor(aConexao, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    default:
+        throw EKardoException(QStringLiteral("Banco sem conexões no servidor: %1")
+                                  .arg(TipoBanco::Nome(aConexao.TipoDoBanco())));
+    }
+}
+
+void doDerrubarConexao(iConexao& aVitima) {
+    const QString id = doIdConexaoNoServidor(aVitima);
+    const std::uint8_t tipo = aVitima.TipoDoBanco();
+    const iConexaoPtr outra = TConexaoQtSql::New(tipo);
+    outra->DataBase(aVitima.ValorDataBase())
+        .User(aVitima.ValorUser())
+        .Password(std::any_cast<QSqlDatabase>(aVitima.RetornaConexao()).password())
+        .Server(aVitima.ValorServer())
+        .Porta(aVitima.ValorPorta())
+        .Driver(aVitima.ValorDriver());
+    outra->LerParametros().Conectar();
+    QString listada;
+    switch (tipo) {
+    case TipoBanco::PostgreSQL:
+        primeiroValor(*outra, QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(id));
+        listada = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = %1").arg(id);
+        break;
+    case TipoBanco::MySQL:
+        outra->ExecuteSQLDireto(QStringLiteral("KILL CONNECTION %1").arg(id));
+        listada = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id);
+        break;
+    default:
+        outra->ExecuteSQLDireto(
+            QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(id));
+        listada = QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(id);
+        break;
+    }
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (primeiroValor(*outra, listada) != QLatin1String("0") &&
+           std::chrono::steady_clock::now() < limite) {
+        QThread::msleep(50);
+    }
+    outra->Desconectar();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/Apoio.h"
 #include "data/ConexaoInterfaces.h"
+#include "support/Apoio.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +105,14 @@ private:
     QString fBanco;
     QString fArquivoIni;
 };
+
+// The id a server gives a connection (PostgreSQL backend pid, MariaDB
+// connection id, Firebird attachment id); the connection is opened first.
+QString doIdConexaoNoServidor(iConexao& aConexao);
+// Ends the connection from a second connection to the same database, as a
+// server restart or an idle drop would, and waits (up to 10 s) until the
+// server no longer lists it. The connection object itself is not told.
+void doDerrubarConexao(iConexao& aVitima);
 
 // Number of rows a query returns, on a connection of the settings file.
 int doContar(const QString& aSql);

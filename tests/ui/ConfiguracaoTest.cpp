@@ -1,6 +1,6 @@
 #include "data/ConexaoQtSql.h"
 #include "core/ContextoAplicacao.h"
-#include "data/DataModuleDados.h"
+#include "data/SessaoBanco.h"
 #include "support/DialogosFake.h"
 #include "ui/telas/FormularioConfiguracao.h"
 #include "core/HelperIni.h"
@@ -53,18 +53,17 @@ private:
     QString fAnterior;
 };
 
-// A settings form over a fresh folder, with a SQLite shared connection.
+// A settings form over a fresh folder, next to the program's own session
+// (SQLite), which the form must never touch.
 class Configuracao : public testing::Test {
 protected:
     void SetUp() override {
-        TSelecaoBanco::Definir(TipoBanco::SQLite, TipoEngine::Padrao);
-        TdmDados::Definir(std::make_shared<TdmDados>(TConexaoQtSql::New(TipoBanco::SQLite)));
+        fSessao = TSessaoBanco::New(TConexaoQtSql::New(TipoBanco::SQLite));
         fDialogos = std::make_shared<TDialogosFake>();
     }
     void TearDown() override {
         fTela.reset();
-        TdmDados::Atual().fConexao->Desconectar();
-        TdmDados::Definir(nullptr);
+        fSessao->Conexao()->Desconectar();
         TProtecaoSegredo::DefinirIdentidadeMaquina({});
     }
 
@@ -83,6 +82,7 @@ protected:
     bool Marcado(const char* aCaixa) { return Campo<QCheckBox>(aCaixa)->isChecked(); }
 
     TPastaConfiguracao fPasta;
+    TSessaoBancoPtr fSessao;
     std::shared_ptr<TDialogosFake> fDialogos;
     std::unique_ptr<TfrmConfiguracao> fTela;
 };
@@ -232,9 +232,10 @@ TEST_F(Configuracao, TestarConexaoUsaValoresGravadosENaoOsDaTela) {
     EXPECT_EQ(fDialogos->Chamadas().at(0).Tipo, tmSuccess);
     EXPECT_EQ(fDialogos->Chamadas().at(0).Titulo, QStringLiteral("AVISO"));
     EXPECT_EQ(fDialogos->Chamadas().at(0).Mensagem, QStringLiteral("Conectado com Banco de Dados !"));
-    const iConexao& conexaoCompartilhada = *TdmDados::Atual().fConexao;
-    EXPECT_EQ(conexaoCompartilhada.ValorServer(), QStringLiteral("servidor-gravado"));
-    EXPECT_EQ(conexaoCompartilhada.ValorDataBase(), banco);
+    // The test ran on a connection of its own: the program's is left as it was.
+    const iConexao& conexaoDoPrograma = *fSessao->Conexao();
+    EXPECT_TRUE(conexaoDoPrograma.ValorServer().isEmpty());
+    EXPECT_TRUE(conexaoDoPrograma.ValorDataBase().isEmpty());
 
     // Once saved, the missing database on screen is what the test uses.
     fDialogos->Limpar();
@@ -245,7 +246,7 @@ TEST_F(Configuracao, TestarConexaoUsaValoresGravadosENaoOsDaTela) {
     EXPECT_EQ(fDialogos->Chamadas().at(0).Titulo, QStringLiteral("ERRO"));
     EXPECT_TRUE(fDialogos->Chamadas().at(0).Mensagem.contains(QStringLiteral("nao-existe.sqlite")))
         << fDialogos->Chamadas().at(0).Mensagem.toStdString();
-    EXPECT_EQ(TdmDados::Atual().fConexao->ValorServer(), QStringLiteral("servidor-da-tela"));
+    EXPECT_TRUE(fSessao->Conexao()->ValorServer().isEmpty());
 }
 
 TEST_F(Configuracao, BotaoDaPastaPreencheCaminhoEFecharFechaATela) {

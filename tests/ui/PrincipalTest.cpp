@@ -153,7 +153,7 @@ public:
 class PrincipalTest : public testing::Test {
 protected:
     void SetUp() override {
-        fDados = std::make_unique<TdmDados>(TConexaoQtSql::New(4));
+        fDados = std::make_unique<TdmDados>(TSessaoBanco::New(TConexaoQtSql::New(TipoBanco::MySQL)));
         TRecordSet& cds = fDados->cdsEmissores;
         cds.DefinirEstrutura({{QStringLiteral("ID_EMPRESA"), TTipoCampo::tcInteger},
                               {QStringLiteral("LABEL"), TTipoCampo::tcString, 200},
@@ -400,7 +400,7 @@ TEST_F(PrincipalTest, DashboardSegueEmissorEConfiguracao) {
     Principal();
     doMostrar();
     fPrincipal->doSelecionarEmissor(1);
-    EXPECT_EQ(fDados->fIdEmpresaEmissora, 1);
+    EXPECT_EQ(fDados->IdEmpresaEmissora(), 1);
     EXPECT_TRUE(Controle<QWidget>("pnlDashboard")->isVisible());
     EXPECT_EQ(Controle<QLabel>("lblNfeAutorizada")->text(), QStringLiteral("11"));
     EXPECT_EQ(Controle<QLabel>("lblNfeCancelada")->text(), QStringLiteral("2"));
@@ -421,7 +421,7 @@ TEST_F(PrincipalTest, DashboardSegueEmissorEConfiguracao) {
 }
 
 TEST_F(PrincipalTest, EmissorPadraoSelecionadoNaAbertura) {
-    fDados->fIdEmpresaEmissora = 1;
+    fDados->DefinirIdEmpresaEmissora(1);
     Principal();
     doMostrar();
     auto* combo = Controle<QComboBox>("cmbEmpresaEmissora");
@@ -449,7 +449,7 @@ TEST_F(PrincipalTest, TrocaDeEmissorAtualizaSoAsListasAbertas) {
 
     // The user picks the other issuer in the list.
     Q_EMIT Controle<QComboBox>("cmbEmpresaEmissora")->activated(1);
-    EXPECT_EQ(fDados->fIdEmpresaEmissora, 2);
+    EXPECT_EQ(fDados->IdEmpresaEmissora(), 2);
     EXPECT_EQ(produtos->fAtualizacoes, 1);
 }
 
@@ -550,7 +550,7 @@ TEST_F(PrincipalTest, ConfiguracoesAbreModalEReleDashboard) {
 }
 
 TEST_F(PrincipalTest, Captura) {
-    fDados->fIdEmpresaEmissora = 1;
+    fDados->DefinirIdEmpresaEmissora(1);
     Principal();
     doRegistrar({QStringLiteral("btnMenuEmissores")});
     fPrincipal->resize(1366, 768);

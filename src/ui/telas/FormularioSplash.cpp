@@ -1,14 +1,14 @@
 #include "ui/telas/FormularioSplash.h"
 
+#include "ui/BombaMensagens.h"
+
 #include "core/HelperSystem.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
-#include <QThread>
 #include <QVBoxLayout>
 
 TfrmSplash::TfrmSplash(TPassosSplash aPassos, QWidget* aParent)
@@ -85,21 +85,14 @@ void TfrmSplash::doMontarTela() {
 }
 
 void TfrmSplash::doEsperar(int aMilisegundos) {
-    QElapsedTimer relogio;
-    relogio.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (relogio.elapsed() < aMilisegundos) {
-            QThread::msleep(1);
-        }
-    } while (relogio.elapsed() < aMilisegundos);
+    TBombaMensagens::doEsperar(aMilisegundos);
 }
 
 void TfrmSplash::doEsperarPasso(int aMilisegundos) {
     if (fPassos.esperar) {
         fPassos.esperar(aMilisegundos);
     } else if (aMilisegundos == 0) {
-        THelperSystem::doSleepNoFreeze(0);
+        TBombaMensagens::doSleepNoFreeze(0);
     } else {
         doEsperar(aMilisegundos);
     }
