@@ -79,7 +79,7 @@ void TfrmEmissoresConsulta::cdsRegistroNewRecord() {
     TValidacaoEmissor::doPreencherPadroes(cdsRegistro);
 }
 
-int TfrmEmissoresConsulta::IdAtual() {
+int TfrmEmissoresConsulta::IdDaLinha() {
     return static_cast<int>(cdsRegistro.FieldByName(QString(TB_EMPRESA::ID_EMPRESA)).AsInteger());
 }
 
@@ -89,7 +89,7 @@ void TfrmEmissoresConsulta::doExcluirEmissor(int aLinha) {
     }
     bool possuiNfe = false;
     try {
-        possuiNfe = fEmissores.possuiNfeProcessada && fEmissores.possuiNfeProcessada(IdAtual());
+        possuiNfe = fEmissores.possuiNfeProcessada && fEmissores.possuiNfeProcessada(IdDaLinha());
     } catch (const std::exception& e) {
         // Without the count the delete is not safe: nothing is deleted.
         Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(e));
@@ -124,7 +124,7 @@ void TfrmEmissoresConsulta::doInativar(int aLinha) {
         TRespostaDialogo::Sim) {
         return;
     }
-    fServico.doInativarEmissor(IdAtual());
+    fServico.doInativarEmissor(IdDaLinha());
     doPesquisar();
     doEmissoresAlterados();
 }

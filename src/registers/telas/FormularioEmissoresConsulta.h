@@ -45,7 +45,7 @@ protected:
 
 private:
     void doEmissoresAlterados();
-    int IdAtual();
+    int IdDaLinha();
 
     TSessaoBancoPtr fSessao;
     TServiceEmissor fServico;
