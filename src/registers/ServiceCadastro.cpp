@@ -210,10 +210,9 @@ bool TServiceCadastro::doInserir(TRecordSet& aRegistro) const {
                 throw;
             }
             if (tentativa >= kTentativasChave) {
-                throw EKardoException(
-                    QStringLiteral("Não foi possível gravar: outras estações gravaram %1 registros ao mesmo "
-                                   "tempo. Tente novamente.")
-                        .arg(kTentativasChave));
+                throw EKardoException(QStringLiteral("Não foi possível gravar: outras estações ocuparam os "
+                                                     "próximos %1 códigos ao mesmo tempo. Tente novamente.")
+                                          .arg(kTentativasChave));
             }
         }
     }

@@ -95,10 +95,14 @@ public:
     // was written.
     bool doGravar(TRecordSet& aRegistro) const;
     // INSERT of the current row's values that are not null, the key as the
-    // descriptor says (false, running nothing, when every value is null). The row itself is left as it is
-    // (still appended, so a failed save can be tried again), except a key numbered here, which is written
-    // into it. A typed key that already exists fails with "Já existe um registro com <rótulo> "<valor>" !"; a
-    // numbered key another station took meanwhile is replaced by the next one, up to kTentativasChave tries.
+    // descriptor says (false, running nothing, when every value is null).
+    // The row itself is left as it is (still appended, so a failed save can
+    // be tried again), except a key numbered here, which is written into it.
+    // A typed key that already exists fails with
+    // "Já existe um registro com <rótulo> "<valor>" !". A numbered key
+    // another station took meanwhile is replaced by the next one, up to
+    // kTentativasChave tries; then "Não foi possível gravar: outras estações
+    // ocuparam os próximos 5 códigos ao mesmo tempo. Tente novamente.".
     bool doInserir(TRecordSet& aRegistro) const;
     // UPDATE of the changed columns (and those of SempreGravar when anything
     // changed), keyed by the key column. Returns false, running nothing, when

@@ -231,9 +231,9 @@ TEST_P(ServicoCadastro, DuasEstacoesGravamComAMesmaMaiorChave) {
         estacao1.doGravar(outra);
     });
     novaLinha(estacao2, registro, descricao(QStringLiteral("NUNCA")));
-    EXPECT_EQ(
-        mensagemDe([&] { estacao2.doGravar(registro); }),
-        "Não foi possível gravar: outras estações gravaram 5 registros ao mesmo tempo. Tente novamente.");
+    EXPECT_EQ(mensagemDe([&] { estacao2.doGravar(registro); }),
+              "Não foi possível gravar: outras estações ocuparam os próximos 5 códigos ao mesmo tempo. Tente "
+              "novamente.");
     EXPECT_EQ(chavesTentadas, (std::vector<qlonglong>{8, 9, 10, 11, 12}));
     EXPECT_EQ(doContar("SELECT ID_NATOPERACAO FROM TB_NATOPERACAO WHERE DESCRICAO = 'NUNCA'"), 0);
     EXPECT_EQ(doContar("SELECT ID_NATOPERACAO FROM TB_NATOPERACAO WHERE DESCRICAO = 'OUTRA'"), 5);
