@@ -497,8 +497,14 @@ struct TClienteCurl::TImpl {
 
 namespace {
 
-// Checks made before any connection: a failure here is a TFalha::Configuracao.
-QString conferirPedido(const TClienteCurl::TConfiguracao& aConf, const TClienteCurl::TPedido& aPedido) {
+// Checks made before any connection: a failure here is a TFalha::Configuracao, with
+// the code libcurl gives the same fault.
+struct TRecusa {
+    CURLcode codigo = CURLE_OK;
+    QString texto;
+};
+
+TRecusa conferirPedido(const TClienteCurl::TConfiguracao& aConf, const TClienteCurl::TPedido& aPedido) {
     const QUrl url(aPedido.Url.trimmed());
     const QString esquema = url.scheme().toLower();
     bool permitido = false;
@@ -506,19 +512,21 @@ QString conferirPedido(const TClienteCurl::TConfiguracao& aConf, const TClienteC
         permitido = permitido || p.compare(esquema, Qt::CaseInsensitive) == 0;
     }
     if (!url.isValid() || url.host().isEmpty() || !permitido) {
-        return QStringLiteral("Endereço inválido ou não permitido (%1): %2")
-            .arg(aConf.Protocolos.join(QStringLiteral(", ")), enderecoVisivel(aPedido.Url));
+        return {url.isValid() && !url.host().isEmpty() ? CURLE_UNSUPPORTED_PROTOCOL : CURLE_URL_MALFORMAT,
+                QStringLiteral("Endereço inválido ou não permitido (%1): %2")
+                    .arg(aConf.Protocolos.join(QStringLiteral(", ")), enderecoVisivel(aPedido.Url))};
     }
     for (const QByteArray& c : aPedido.Cabecalhos) {
         const qsizetype dp = c.indexOf(':');
         if (dp <= 0 || c.contains('\r') || c.contains('\n') || c.contains('\0')) {
-            return QStringLiteral("Cabeçalho inválido na requisição: \"%1\"")
-                .arg(QString::fromUtf8(c.left(dp > 0 ? dp : 40)).simplified());
+            return {CURLE_BAD_FUNCTION_ARGUMENT,
+                    QStringLiteral("Cabeçalho inválido na requisição: \"%1\"")
+                        .arg(QString::fromUtf8(c.left(dp > 0 ? dp : 40)).simplified())};
         }
     }
     if (aConf.VersaoMaxima != TVersaoTls::Padrao && aConf.VersaoMinima != TVersaoTls::Padrao &&
         aConf.VersaoMaxima < aConf.VersaoMinima) {
-        return QStringLiteral("Versão máxima de TLS menor que a mínima.");
+        return {CURLE_BAD_FUNCTION_ARGUMENT, QStringLiteral("Versão máxima de TLS menor que a mínima.")};
     }
     return {};
 }
@@ -528,10 +536,11 @@ QString conferirPedido(const TClienteCurl::TConfiguracao& aConf, const TClienteC
 TClienteCurl::TResultado TClienteCurl::TImpl::executar(const TPedido& aPedido, TModo aModo, QFile* aArquivo) {
     TResultado r;
     r.Url = aPedido.Url.trimmed();
-    if (const QString invalido = conferirPedido(conf, aPedido); !invalido.isEmpty()) {
+    if (const TRecusa recusa = conferirPedido(conf, aPedido); recusa.codigo != CURLE_OK) {
         r.Falha = TFalha::Configuracao;
-        r.Descricao = invalido;
-        r.Mensagem = invalido;
+        r.CodigoCurl = static_cast<int>(recusa.codigo);
+        r.Descricao = recusa.texto;
+        r.Mensagem = recusa.texto;
         return r;
     }
     iniciarCurl();

@@ -38,8 +38,7 @@ TClienteHttp::TResultado TClienteHttp::doGetHttps(const QString& aUrl, const QSt
     TResultado resultado;
     resultado.Status = r.Status;
     if (!r.IsOk()) {
-        // A refusal before any connection has no libcurl code of its own.
-        resultado.CodigoCurl = r.CodigoCurl != 0 ? r.CodigoCurl : -1;
+        resultado.CodigoCurl = r.CodigoCurl;
         resultado.ErroCertificado = r.Falha == TClienteCurl::TFalha::CertificadoServidor;
         resultado.ErroArquivoCa = r.Falha == TClienteCurl::TFalha::ArquivoCa;
         resultado.Erro = r.Descricao;

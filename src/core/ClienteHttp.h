@@ -10,7 +10,7 @@
 class TClienteHttp {
 public:
     struct TResultado {
-        int CodigoCurl = 0;           // CURLcode; 0 = exchange completed, -1 = refused before connecting
+        int CodigoCurl = 0;           // CURLcode; 0 = exchange completed
         bool ErroCertificado = false; // the server's certificate was not trusted
         bool ErroArquivoCa = false;   // the extra CA file could not be loaded
         QString Erro;                 // Portuguese description when CodigoCurl != 0
