@@ -683,7 +683,12 @@ TClienteCurl::TResultado TClienteCurl::TImpl::executar(const TPedido& aPedido, T
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.get());
     }
     if (aPedido.AjustesProtocolo) {
-        aPedido.AjustesProtocolo(c);
+        try {
+            aPedido.AjustesProtocolo(c);
+        } catch (...) {
+            descartar(); // the handle points into this call
+            throw;
+        }
     }
 
     CURLcode codigo = curl_easy_perform(c);
