@@ -50,6 +50,12 @@ struct TLiberaX509 {
 };
 using TX509Ptr = std::unique_ptr<X509, TLiberaX509>;
 
+// Without a scheme libcurl takes an address as http, and so is it read here.
+QUrl urlDe(const QString& aUrl) {
+    const QString texto = aUrl.trimmed();
+    return QUrl(texto.contains(QLatin1String("://")) ? texto : QStringLiteral("http://") + texto);
+}
+
 QString textoTamanho(qint64 aBytes) {
     constexpr qint64 kMB = 1024 * 1024;
     if (aBytes >= kMB && aBytes % kMB == 0) {
@@ -259,6 +265,30 @@ struct TTransferencia {
     const std::function<bool(void*)>* prepararTls = nullptr;
     bool falhaPrepararTls = false;
 
+    // Tells the progress callback where the answer stands: after each piece of it, and
+    // while waiting (so it can stop a stalled transfer). False when it said stop.
+    bool avisar() {
+        if (cancelado) {
+            return false;
+        }
+        if (progresso == nullptr || !*progresso) {
+            return true;
+        }
+        curl_off_t declarado = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declarado);
+        const long status = statusAtual();
+        const bool resposta = modo != TModo::Arquivo || (status >= 200 && status <= 299);
+        const qint64 recebidos = modo == TModo::Arquivo ? gravados : corpo.size();
+        const qint64 esperados = resposta && declarado > 0 ? declarado : 0;
+        try {
+            cancelado = !(*progresso)(recebidos, esperados);
+        } catch (...) {
+            excecao = std::current_exception();
+            cancelado = true;
+        }
+        return !cancelado;
+    }
+
     long statusAtual() const {
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -287,14 +317,14 @@ std::size_t receberCorpo(char* aDados, std::size_t aTam, std::size_t aN, void* a
             return 0;
         }
         t->gravados += tam;
-        return n;
+        return t->avisar() ? n : 0;
     }
     if (t->corpo.size() + tam > t->limite) {
         t->excedeu = true;
         return 0; // aborts the transfer
     }
     t->corpo.append(aDados, tam);
-    return n;
+    return t->avisar() ? n : 0;
 }
 
 std::size_t receberCabecalho(char* aDados, std::size_t aTam, std::size_t aN, void* aTransferencia) {
@@ -332,27 +362,8 @@ int antesDoPedido(void* aTransferencia, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
-int acompanharProgresso(void* aTransferencia, curl_off_t aTotal, curl_off_t aAgora, curl_off_t, curl_off_t) {
-    auto* t = static_cast<TTransferencia*>(aTransferencia);
-    if (t->cancelado) {
-        return 1;
-    }
-    qint64 recebidos = aAgora;
-    qint64 esperados = aTotal;
-    if (t->modo == TModo::Arquivo) {
-        const long status = t->statusAtual();
-        recebidos = t->gravados;
-        esperados = status >= 200 && status <= 299 ? aTotal : 0;
-    }
-    try {
-        if (!(*t->progresso)(recebidos, esperados)) {
-            t->cancelado = true;
-        }
-    } catch (...) {
-        t->excecao = std::current_exception();
-        t->cancelado = true;
-    }
-    return t->cancelado ? 1 : 0;
+int acompanharProgresso(void* aTransferencia, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<TTransferencia*>(aTransferencia)->avisar() ? 0 : 1;
 }
 
 // Each new TLS connection: the extra CA certificates into the store libcurl filled
@@ -505,7 +516,7 @@ struct TRecusa {
 };
 
 TRecusa conferirPedido(const TClienteCurl::TConfiguracao& aConf, const TClienteCurl::TPedido& aPedido) {
-    const QUrl url(aPedido.Url.trimmed());
+    const QUrl url = urlDe(aPedido.Url);
     const QString esquema = url.scheme().toLower();
     bool permitido = false;
     for (const QString& p : aConf.Protocolos) {
@@ -563,7 +574,7 @@ TClienteCurl::TResultado TClienteCurl::TImpl::executar(const TPedido& aPedido, T
     CURL* c = curl.get();
     erro[0] = '\0';
 
-    const QString esquema = QUrl(r.Url).scheme().toLower();
+    const QString esquema = urlDe(r.Url).scheme().toLower();
     const bool http = esquema == QLatin1String("http") || esquema == QLatin1String("https");
     const qint64 limite = conf.TamanhoMaximo > 0 ? conf.TamanhoMaximo
                                                  : (aModo == TModo::Arquivo ? kTamanhoMaximoDownloadPadrao
@@ -606,9 +617,9 @@ TClienteCurl::TResultado TClienteCurl::TImpl::executar(const TPedido& aPedido, T
         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, prepararContexto);
         curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &t);
     }
-    QByteArray pfx = conf.CertificadoPkcs12;
-    if (!pfx.isEmpty()) {
-        curl_blob blob{pfx.data(), static_cast<std::size_t>(pfx.size()), CURL_BLOB_COPY};
+    if (!conf.CertificadoPkcs12.isEmpty()) {
+        curl_blob blob{const_cast<char*>(conf.CertificadoPkcs12.constData()),
+                       static_cast<std::size_t>(conf.CertificadoPkcs12.size()), CURL_BLOB_COPY};
         curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &blob);
         curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "P12");
         curl_easy_setopt(c, CURLOPT_KEYPASSWD, conf.SenhaCertificado.constData());
@@ -693,7 +704,6 @@ TClienteCurl::TResultado TClienteCurl::TImpl::executar(const TPedido& aPedido, T
 
     CURLcode codigo = curl_easy_perform(c);
     senhaProxy.fill('\0');
-    pfx.fill('\0');
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.Status);
     curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &r.ErroSistema);
     if (t.reenvioRecusado) {
@@ -704,6 +714,9 @@ TClienteCurl::TResultado TClienteCurl::TImpl::executar(const TPedido& aPedido, T
     r.FraseStatus = t.frase;
     r.CabecalhosResposta = t.cabecalhos;
     r.Corpo = std::move(t.corpo);
+    if (aModo == TModo::Arquivo && r.Status >= 200 && r.Status <= 299) {
+        r.Corpo.clear(); // a redirect's body, if one came: the answer is in the file
+    }
     r.Recebidos = aModo == TModo::Arquivo ? t.gravados : r.Corpo.size();
     if (codigo != CURLE_OK) {
         r.Detalhe =
@@ -722,8 +735,9 @@ TClienteCurl::TResultado TClienteCurl::TImpl::executar(const TPedido& aPedido, T
         r.Falha = TFalha::ArquivoCa;
     } else if (t.falhaPrepararTls) {
         r.Falha = TFalha::CertificadoCliente;
-    } else if (aModo == TModo::Arquivo &&
-               (t.statusRecusado || (codigo == CURLE_OK && (r.Status < 200 || r.Status > 299)))) {
+    } else if (aModo == TModo::Arquivo && (r.Status < 200 || r.Status > 299) &&
+               (codigo == CURLE_OK || (codigo == CURLE_WRITE_ERROR && t.statusRecusado))) {
+        // Judged by the last answer: the body of a redirect on the way is no refusal.
         r.Falha = TFalha::StatusHttp;
     } else if (codigo == CURLE_WRITE_ERROR) {
         r.Falha = TFalha::Outra;

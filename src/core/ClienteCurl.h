@@ -147,7 +147,7 @@ public:
     TResultado Baixar(const TPedido& aPedido, const QString& aDestino);
 
     // Connects to the host of aUrl (and completes the TLS handshake for https), then
-    // closes. For reachability probes.
+    // closes, the kept connection too. For reachability probes.
     TResultado Conectar(const QString& aUrl);
 
     // Closes the kept connection.

@@ -285,11 +285,11 @@ TEST_F(ClienteCurl, ServidorParadoEsgotaOTempoTotal) {
 TEST_F(ClienteCurl, ConfiancaSoNasRaizesDoSistemaENoArquivoExtra) {
     TServidorTlsTeste servidor({}, [](const TPedidoTeste&) { return doRespostaHttpTeste(200, "OK", "ok"); });
     TPastaTeste pasta;
-    QFile servidorPem(certs().ServidorPem);
+    QFile outraCa(certs().OutraCaPem);
     QFile caPem(certs().CaPem);
-    ASSERT_TRUE(servidorPem.open(QIODevice::ReadOnly) && caPem.open(QIODevice::ReadOnly));
-    // More than one certificate in the file: the CA comes second.
-    pasta.Escrever(QStringLiteral("varios.pem"), servidorPem.readAll() + caPem.readAll());
+    ASSERT_TRUE(outraCa.open(QIODevice::ReadOnly) && caPem.open(QIODevice::ReadOnly));
+    // More than one certificate in the file: the one that counts comes second.
+    pasta.Escrever(QStringLiteral("varios.pem"), outraCa.readAll() + caPem.readAll());
     pasta.Escrever(QStringLiteral("lixo.pem"), "isto não é um certificado");
     struct TCaso {
         const char* nome;
@@ -301,6 +301,9 @@ TEST_F(ClienteCurl, ConfiancaSoNasRaizesDoSistemaENoArquivoExtra) {
         {"só as raízes do sistema",
          {},
          TFalha::CertificadoServidor,
+         QStringLiteral("Falha na comunicação com %1: o certificado do servidor não é confiável (")
+             .arg(servidor.Url())},
+        {"outra CA", certs().OutraCaPem, TFalha::CertificadoServidor,
          QStringLiteral("Falha na comunicação com %1: o certificado do servidor não é confiável (")
              .arg(servidor.Url())},
         {"CA do teste", certs().CaPem, TFalha::Nenhuma, {}},
@@ -375,7 +378,7 @@ TEST_F(ClienteCurl, RedirecionamentoSoParaHttpsEQuandoPedido) {
     int porta = 0;
     TServidorTlsTeste servidor({}, [&porta, &claro](const TPedidoTeste& p) {
         if (p.Caminho == "/velho") {
-            return doRespostaHttpTeste(301, "Moved Permanently", {},
+            return doRespostaHttpTeste(301, "Moved Permanently", "<p>mudou</p>",
                                        "Location: https://127.0.0.1:" + QByteArray::number(porta) +
                                            "/novo\r\n");
         }
@@ -397,6 +400,11 @@ TEST_F(ClienteCurl, RedirecionamentoSoParaHttpsEQuandoPedido) {
     const TClienteCurl::TResultado r = cliente.Executar(post);
     EXPECT_EQ(r.Status, 200);
     EXPECT_EQ(r.Corpo, "POST <pedido/>"); // the same request goes to the new address
+    TPastaTeste pasta;
+    const TClienteCurl::TResultado baixado =
+        cliente.Baixar(pedido(servidor.Url(QStringLiteral("/velho"))), pasta.Arquivo(QStringLiteral("novo")));
+    EXPECT_TRUE(baixado.IsSucesso()) << baixado.Mensagem.toStdString();
+    EXPECT_EQ(pasta.Ler(QStringLiteral("novo")), "GET ");
 
     const TClienteCurl::TResultado rebaixado =
         cliente.Executar(pedido(servidor.Url(QStringLiteral("/claro"))));

@@ -139,6 +139,12 @@ const TCertificadosTlsTeste& TCertificadosTlsTeste::Instancia() {
         c.CaPem = pasta.filePath(QStringLiteral("ca.pem"));
         c.ServidorPem = pasta.filePath(QStringLiteral("servidor.pem"));
         c.ServidorChavePem = pasta.filePath(QStringLiteral("servidor-chave.pem"));
+        c.OutraCaPem = pasta.filePath(QStringLiteral("outra-ca.pem"));
+        EVP_PKEY* chaveOutra = novaChave();
+        X509* outra = emitir("Outra CA de Teste", chaveOutra, nullptr, chaveOutra, true);
+        gravar(c.OutraCaPem, [outra](BIO* b) { return PEM_write_bio_X509(b, outra); });
+        X509_free(outra);
+        EVP_PKEY_free(chaveOutra);
         EVP_PKEY* chaveCa = novaChave();
         EVP_PKEY* chaveServidor = novaChave();
         X509* ca = emitir("Kardo CA de Teste", chaveCa, nullptr, chaveCa, true);

@@ -27,6 +27,8 @@ public:
     QString CaPem;
     QString ServidorPem;
     QString ServidorChavePem;
+    // Another CA, which issued nothing the server presents.
+    QString OutraCaPem;
 };
 
 // What the test server received.
