@@ -37,7 +37,7 @@ QByteArray lerArquivo(const QString& aArquivo) {
 using TPedido = TPedidoTeste;
 
 // The shared test server with the NF-e test certificates: it asks for a client certificate
-// issued by their CA (required unless CertificadoClienteOpcional).
+// signed by their CA (required unless CertificadoClienteOpcional).
 class TServidorTls : public TServidorTlsTeste {
 public:
     TServidorTls(TOpcoes aOpcoes, TResposta aResposta)

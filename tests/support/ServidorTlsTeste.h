@@ -17,7 +17,7 @@
 struct ssl_ctx_st;
 
 // A throw-away CA and a server certificate for 127.0.0.1 and localhost it
-// issued (EC P-256), as PEM files; made once per process.
+// signed (EC P-256), as PEM files; made once per process.
 class TCertificadosTlsTeste {
 public:
     // Throws std::runtime_error when OpenSSL fails.
@@ -27,7 +27,7 @@ public:
     QString CaPem;
     QString ServidorPem;
     QString ServidorChavePem;
-    // Another CA, which issued nothing the server presents.
+    // Another CA, which signed nothing the server presents.
     QString OutraCaPem;
 };
 
@@ -55,7 +55,7 @@ public:
         // After the answer, the connection stays open and silent until the client gives up
         // (an answer shorter than it declares then stalls).
         bool CalarAposResposta = false;
-        // Client certificates issued by this CA are asked for (and required unless optional).
+        // Client certificates signed by this CA are asked for (and required unless optional).
         QString CaClientesPem{};
         bool CertificadoClienteOpcional = false;
         // The server's certificate and key; empty: TCertificadosTlsTeste's.
