@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// The few HTTP(S) exchanges of the application shell, over libcurl. TLS is
+// The few HTTP(S) exchanges of the application shell, on TClienteCurl: TLS is
 // always verified (certificate chain and host name), version 1.2 or later,
 // against the system CA store plus an optional extra CA file (PEM) for
 // installations behind their own certification authority.
@@ -13,7 +13,7 @@ public:
         int CodigoCurl = 0;           // CURLcode; 0 = exchange completed
         bool ErroCertificado = false; // the server's certificate was not trusted
         bool ErroArquivoCa = false;   // the extra CA file could not be loaded
-        QString Erro;                 // curl's description when CodigoCurl != 0
+        QString Erro;                 // Portuguese description when CodigoCurl != 0
         long Status = 0;              // HTTP status
         QByteArray Corpo;
     };

@@ -1,5 +1,6 @@
 #include "registers/EnvioEmail.h"
 
+#include "core/ClienteCurl.h"
 #include "core/ContextoAplicacao.h"
 #include "core/Erro.h"
 
@@ -9,20 +10,12 @@
 #include <QUuid>
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <memory>
 #include <vector>
 
 namespace {
 
-bool iniciarCurl() {
-    static const bool iniciado = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return iniciado;
-}
-
-using TCurlPtr = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using TMimePtr = std::unique_ptr<curl_mime, decltype(&curl_mime_free)>;
 
 struct TListaCurl {
@@ -39,15 +32,6 @@ struct TListaCurl {
         fLista = nova;
     }
 };
-
-// The extra CA file goes into this connection's store, next to the system CAs.
-CURLcode adicionarCa(CURL* /*aCurl*/, void* aSslCtx, void* aArquivo) {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(aSslCtx));
-    const auto* arquivo = static_cast<const QByteArray*>(aArquivo);
-    return store != nullptr && X509_STORE_load_file(store, arquivo->constData()) == 1
-               ? CURLE_OK
-               : CURLE_SSL_CACERT_BADFILE;
-}
 
 // Follows the commands curl sends to report the stages. Only the command verb
 // is looked at: the AUTH line carries the credentials.
@@ -127,11 +111,12 @@ QString doEnderecoValido(const QString& aEndereco, const QString& aCampo) {
     return e;
 }
 
-QString doTextoErro(CURLcode aCodigo, const char* aDetalhe, const TServidorSmtp& aServidor) {
+QString doTextoErro(const TClienteCurl::TResultado& aResultado, const TServidorSmtp& aServidor) {
     const QString servidor = QStringLiteral("%1:%2").arg(aServidor.Host.trimmed(), aServidor.Porta.trimmed());
-    QString detalhe =
-        QString::fromUtf8(aDetalhe[0] != '\0' ? aDetalhe : curl_easy_strerror(aCodigo)).trimmed();
-    switch (aCodigo) {
+    const QString detalhe = aResultado.Detalhe.isEmpty() ? aResultado.Descricao : aResultado.Detalhe;
+    switch (static_cast<CURLcode>(aResultado.CodigoCurl)) {
+    case CURLE_FAILED_INIT:
+        return QStringLiteral("Não foi possível iniciar o envio de e-mail (libcurl).");
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("Servidor SMTP não encontrado: %1.").arg(aServidor.Host.trimmed());
     case CURLE_COULDNT_CONNECT:
@@ -202,12 +187,6 @@ void TEnvioEmail::doEnviar(const TServidorSmtp& aServidor, const TMensagemEmail&
         throw EKardoException(QStringLiteral("Informe o destinatário do e-mail."));
     }
 
-    TCurlPtr curl(iniciarCurl() ? curl_easy_init() : nullptr, &curl_easy_cleanup);
-    if (!curl) {
-        throw EKardoException(QStringLiteral("Não foi possível iniciar o envio de e-mail (libcurl)."));
-    }
-    CURL* c = curl.get();
-
     avisar(TEtapaEmail::Cabecalho);
     TListaCurl envelope;
     QByteArrayList para;
@@ -222,98 +201,94 @@ void TEnvioEmail::doEnviar(const TServidorSmtp& aServidor, const TMensagemEmail&
         envelope.Adicionar('<' + e.toUtf8() + '>');
         copia << '<' + e.toUtf8() + '>';
     }
-    TListaCurl cabecalhos;
-    cabecalhos.Adicionar("Date: " + doDataRfc2822(TContextoAplicacao::Agora()));
-    cabecalhos.Adicionar("From: " + doEnderecoComNome(aMensagem.RemetenteNome, remetente));
-    cabecalhos.Adicionar("To: " + para.join(", "));
+    TClienteCurl::TPedido pedido;
+    QByteArrayList& cabecalhos = pedido.Cabecalhos; // the message's
+    cabecalhos << "Date: " + doDataRfc2822(TContextoAplicacao::Agora());
+    cabecalhos << "From: " + doEnderecoComNome(aMensagem.RemetenteNome, remetente);
+    cabecalhos << "To: " + para.join(", ");
     if (!copia.isEmpty()) {
-        cabecalhos.Adicionar("Cc: " + copia.join(", "));
+        cabecalhos << "Cc: " + copia.join(", ");
     }
     if (!aMensagem.ResponderPara.isEmpty()) {
         QByteArrayList responder;
         for (const QString& r : aMensagem.ResponderPara) {
             responder << '<' + doEnderecoValido(r, QStringLiteral("responder para")).toUtf8() + '>';
         }
-        cabecalhos.Adicionar("Reply-To: " + responder.join(", "));
+        cabecalhos << "Reply-To: " + responder.join(", ");
     }
     QString assunto = aMensagem.Assunto;
     assunto.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    cabecalhos.Adicionar("Subject: " + doCodificarCabecalho(assunto));
-    cabecalhos.Adicionar("Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@kardo>");
-    cabecalhos.Adicionar("MIME-Version: 1.0");
+    cabecalhos << "Subject: " + doCodificarCabecalho(assunto);
+    cabecalhos << "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@kardo>";
+    cabecalhos << "MIME-Version: 1.0";
 
-    TMimePtr mime(curl_mime_init(c), &curl_mime_free);
-    curl_mimepart* corpo = curl_mime_addpart(mime.get());
-    const QByteArray texto = aMensagem.Corpo.join(QStringLiteral("\r\n")).toUtf8();
-    curl_mime_data(corpo, texto.constData(), static_cast<size_t>(texto.size()));
-    curl_mime_type(corpo, aMensagem.HTML ? "text/html; charset=UTF-8" : "text/plain; charset=UTF-8");
-    curl_mime_encoder(corpo, "quoted-printable");
-    std::vector<std::unique_ptr<TListaCurl>> cabecalhosAnexos;
     for (const TAnexoEmail& anexo : aMensagem.Anexos) {
         const QFileInfo info(anexo.Arquivo);
         if (!info.isFile() || !info.isReadable()) {
             throw EKardoException(QStringLiteral("Anexo não encontrado: %1").arg(anexo.Arquivo));
         }
-        const QString nome = anexo.Nome.isEmpty() ? info.fileName() : anexo.Nome;
-        curl_mimepart* parte = curl_mime_addpart(mime.get());
-        curl_mime_filedata(parte, QFile::encodeName(anexo.Arquivo).constData());
-        const QByteArray nomeCodificado = doCodificarCabecalho(nome).replace('"', "");
-        curl_mime_filename(parte, nomeCodificado.constData());
-        curl_mime_encoder(parte, "base64");
-        auto disposicao = std::make_unique<TListaCurl>();
-        disposicao->Adicionar("Content-Disposition: inline; filename=\"" + nomeCodificado + '"');
-        curl_mime_headers(parte, disposicao->fLista, 0);
-        cabecalhosAnexos.push_back(std::move(disposicao));
     }
 
-    const QByteArray url = QStringLiteral("%1://%2:%3")
-                               .arg(aServidor.SSL ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
-                               .arg(porta)
-                               .toUtf8();
+    pedido.Url = QStringLiteral("%1://%2:%3")
+                     .arg(aServidor.SSL ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
+                     .arg(porta);
     const QByteArray usuario = aServidor.Usuario.toUtf8();
     const QByteArray senha = aServidor.Senha.toUtf8();
     const QByteArray remetenteEnvelope = '<' + remetente.toUtf8() + '>';
-    const QByteArray arquivoCa = QFile::encodeName(aServidor.ArquivoCa);
-    char erro[CURL_ERROR_SIZE] = {};
+    const QByteArray texto = aMensagem.Corpo.join(QStringLiteral("\r\n")).toUtf8();
+    TMimePtr mime(nullptr, &curl_mime_free);
+    std::vector<std::unique_ptr<TListaCurl>> cabecalhosAnexos;
     TAcompanhamento acompanhamento;
     acompanhamento.Progresso = &aProgresso;
 
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(aServidor.TempoConexaoMs));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(aServidor.TempoTotalMs));
-    // Closing right after the message makes curl say QUIT inside this call.
-    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-    // STARTTLS is required when asked for: never a silent fall back to clear text.
-    curl_easy_setopt(c, CURLOPT_USE_SSL,
-                     static_cast<long>(aServidor.SSL || aServidor.TLS ? CURLUSESSL_ALL : CURLUSESSL_NONE));
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!arquivoCa.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &adicionarCa);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &arquivoCa);
-    }
-    if (!usuario.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
-    }
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, remetenteEnvelope.constData());
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, envelope.fLista);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.fLista);
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &acompanhar);
-    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &acompanhamento);
+    // The SMTP envelope and the MIME body; TLS, CA file, proxy and time-outs come from TClienteCurl.
+    pedido.AjustesProtocolo = [&](void* aCurl) {
+        CURL* c = aCurl;
+        mime.reset(curl_mime_init(c));
+        curl_mimepart* corpo = curl_mime_addpart(mime.get());
+        curl_mime_data(corpo, texto.constData(), static_cast<size_t>(texto.size()));
+        curl_mime_type(corpo, aMensagem.HTML ? "text/html; charset=UTF-8" : "text/plain; charset=UTF-8");
+        curl_mime_encoder(corpo, "quoted-printable");
+        for (const TAnexoEmail& anexo : aMensagem.Anexos) {
+            const QString nome = anexo.Nome.isEmpty() ? QFileInfo(anexo.Arquivo).fileName() : anexo.Nome;
+            curl_mimepart* parte = curl_mime_addpart(mime.get());
+            curl_mime_filedata(parte, QFile::encodeName(anexo.Arquivo).constData());
+            const QByteArray nomeCodificado = doCodificarCabecalho(nome).replace('"', "");
+            curl_mime_filename(parte, nomeCodificado.constData());
+            curl_mime_encoder(parte, "base64");
+            auto disposicao = std::make_unique<TListaCurl>();
+            disposicao->Adicionar("Content-Disposition: inline; filename=\"" + nomeCodificado + '"');
+            curl_mime_headers(parte, disposicao->fLista, 0);
+            cabecalhosAnexos.push_back(std::move(disposicao));
+        }
+        // Closing right after the message makes curl say QUIT inside this call.
+        curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+        // STARTTLS is required when asked for: never a silent fall back to clear text.
+        curl_easy_setopt(
+            c, CURLOPT_USE_SSL,
+            static_cast<long>(aServidor.SSL || aServidor.TLS ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+        if (!usuario.isEmpty()) {
+            curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
+            curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
+        }
+        curl_easy_setopt(c, CURLOPT_MAIL_FROM, remetenteEnvelope.constData());
+        curl_easy_setopt(c, CURLOPT_MAIL_RCPT, envelope.fLista);
+        curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+        curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &acompanhar);
+        curl_easy_setopt(c, CURLOPT_DEBUGDATA, &acompanhamento);
+    };
 
-    const CURLcode codigo = curl_easy_perform(c);
-    if (codigo != CURLE_OK) {
-        throw EKardoException(doTextoErro(codigo, erro, aServidor));
+    TClienteCurl::TConfiguracao conf;
+    conf.Protocolos = {QStringLiteral("smtp"), QStringLiteral("smtps")};
+    conf.ArquivoCa = aServidor.ArquivoCa;
+    conf.TempoConexaoMs = aServidor.TempoConexaoMs;
+    conf.TempoTotalMs = aServidor.TempoTotalMs;
+    TClienteCurl cliente(conf);
+    const TClienteCurl::TResultado resultado = cliente.Executar(pedido);
+    if (!resultado.IsOk()) {
+        throw EKardoException(doTextoErro(resultado, aServidor));
     }
     acompanhamento.Avisar(TEtapaEmail::Logout, acompanhamento.Logout);
-    curl.reset();
     avisar(TEtapaEmail::Concluido);
 }

@@ -54,7 +54,7 @@ struct TMensagemEmail {
     QList<TAnexoEmail> Anexos; // sent inline
 };
 
-// SMTP mail sender over libcurl: sends in the calling thread, reports the
+// SMTP mail sender on TClienteCurl (libcurl): sends in the calling thread, reports the
 // protocol stages, and raises EKardoException with a Portuguese message on
 // any failure (the password never appears in it).
 class TEnvioEmail {

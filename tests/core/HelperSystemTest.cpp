@@ -1,7 +1,7 @@
 #include "core/HelperSystem.h"
-#include "support/Apoio.h"
-#include "core/Erro.h"
 #include "ServidoresTeste.h"
+#include "core/Erro.h"
+#include "support/Apoio.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -109,6 +109,8 @@ TEST(HelperSystem, PossuiInternetSoComConexaoRealizada) {
     ASSERT_GT(ouvinte.Porta(), 0);
     EXPECT_TRUE(THelperSystem::IsPossuiInternet(QStringLiteral("http://127.0.0.1:%1/").arg(ouvinte.Porta())));
     EXPECT_TRUE(ouvinte.IsConexaoPendente());
+    // Without a scheme the address is taken as http.
+    EXPECT_TRUE(THelperSystem::IsPossuiInternet(QStringLiteral("127.0.0.1:%1").arg(ouvinte.Porta())));
     for (const QString& url : {QStringLiteral("http://127.0.0.1:%1").arg(doPortaFechada()), QString(),
                                QStringLiteral("http://[::1"), QStringLiteral("file:///etc/hostname")}) {
         EXPECT_FALSE(THelperSystem::IsPossuiInternet(url)) << url.toStdString();

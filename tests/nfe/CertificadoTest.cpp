@@ -216,8 +216,8 @@ TEST(Certificado, URLPFXSoPorHttpsVerificado) {
     ssl.setURLPFX(url);
     // Not trusted until the installation names its CA file.
     const QString recusa = mensagemDe([&] { ssl.CarregarCertificado(); });
-    EXPECT_TRUE(
-        recusa.startsWith(QStringLiteral("Erro ao baixar o certificado de ") + url + QStringLiteral(": ")))
+    EXPECT_TRUE(recusa.startsWith(QStringLiteral("Erro ao baixar o certificado de ") + url +
+                                  QStringLiteral(": o certificado do servidor não é confiável")))
         << recusa.toStdString();
     pasta.Escrever(QStringLiteral("Implantacao.ini"),
                    "[WEBSERVICE]\nCA_ARQUIVO=" + certs().CaPem.toUtf8() + "\n");

@@ -1,30 +1,26 @@
 #include "nfe/WebServices/TransporteHttp.h"
 
-#include "support/Apoio.h"
 #include "nfe/apoio/CertificadosTeste.h"
+#include "support/Apoio.h"
 #include "support/MensagemErro.h"
+#include "support/ServidorTlsTeste.h"
 
 #include <QFile>
 #include <QMap>
 
 #include <gtest/gtest.h>
 
-#include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,204 +34,31 @@ QByteArray lerArquivo(const QString& aArquivo) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// What the test server received.
-struct TPedido {
-    QByteArray Metodo;
-    QByteArray Caminho;
-    QMap<QByteArray, QByteArray> Cabecalhos; // names in lower case
-    QByteArray Corpo;
-    QString CertificadoCliente; // subject of the client certificate, empty when none
-    int Conexao = 0;            // 1 for the first TLS connection the server accepted, ...
-    bool SessaoRetomada = false;
-};
+using TPedido = TPedidoTeste;
 
-// A small HTTPS server on 127.0.0.1 (one connection at a time) that records each
-// request and answers with what the case asks for. An empty answer keeps the
-// connection open without answering; "FECHAR" closes it without a word. With
-// ManterConexao it waits for further requests on the same connection.
-class TServidorTls {
+// The shared test server with the NF-e test certificates: it asks for a client certificate
+// signed by their CA (required unless CertificadoClienteOpcional).
+class TServidorTls : public TServidorTlsTeste {
 public:
-    struct TOpcoes {
-        bool ExigirCertificadoCliente = true;
-        int VersaoMinima = TLS1_2_VERSION;
-        int VersaoMaxima = TLS1_2_VERSION;
-        bool ManterConexao = false;
-        bool CertificadoClienteOpcional = false; // asked for, not required
-    };
-    using TResposta = std::function<QByteArray(const TPedido&)>;
-
-    TServidorTls(TOpcoes aOpcoes, TResposta aResposta) : fOpcoes(aOpcoes), fResposta(std::move(aResposta)) {
-        fCtx = SSL_CTX_new(TLS_server_method());
-        const QByteArray cert = certs().ServidorPem.toLocal8Bit();
-        const QByteArray chave = certs().ServidorChavePem.toLocal8Bit();
-        const QByteArray ca = certs().CaPem.toLocal8Bit();
-        if (fCtx == nullptr || SSL_CTX_use_certificate_chain_file(fCtx, cert.constData()) != 1 ||
-            SSL_CTX_use_PrivateKey_file(fCtx, chave.constData(), SSL_FILETYPE_PEM) != 1) {
-            throw std::runtime_error("servidor de teste: certificado");
-        }
-        SSL_CTX_set_min_proto_version(fCtx, aOpcoes.VersaoMinima);
-        SSL_CTX_set_max_proto_version(fCtx, aOpcoes.VersaoMaxima);
-        if (aOpcoes.ExigirCertificadoCliente) {
-            SSL_CTX_load_verify_locations(fCtx, ca.constData(), nullptr);
-            SSL_CTX_set_client_CA_list(fCtx, SSL_load_client_CA_file(ca.constData()));
-            SSL_CTX_set_verify(fCtx,
-                               aOpcoes.CertificadoClienteOpcional
-                                   ? SSL_VERIFY_PEER
-                                   : SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT,
-                               nullptr);
-        }
-        fEscuta = socket(AF_INET, SOCK_STREAM, 0);
-        const int sim = 1;
-        setsockopt(fEscuta, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
-        sockaddr_in end{};
-        end.sin_family = AF_INET;
-        end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t tam = sizeof(end);
-        if (bind(fEscuta, reinterpret_cast<sockaddr*>(&end), tam) != 0 || listen(fEscuta, 8) != 0 ||
-            getsockname(fEscuta, reinterpret_cast<sockaddr*>(&end), &tam) != 0) {
-            throw std::runtime_error("servidor de teste: porta");
-        }
-        fPorta = ntohs(end.sin_port);
-        fThread = std::thread([this] { atender(); });
-    }
-
-    ~TServidorTls() {
-        fParar = true;
-        fThread.join();
-        close(fEscuta);
-        SSL_CTX_free(fCtx);
-    }
+    TServidorTls(TOpcoes aOpcoes, TResposta aResposta)
+        : TServidorTlsTeste(comCertificadosNFe(std::move(aOpcoes)), std::move(aResposta)) {}
 
     QString Url(const QString& aCaminho = QStringLiteral("/ws/NFeStatusServico4")) const {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(fPorta).arg(aCaminho);
-    }
-    int Porta() const { return fPorta; }
-    std::vector<TPedido> Pedidos() const {
-        const std::lock_guard<std::mutex> g(fTrava);
-        return fPedidos;
+        return TServidorTlsTeste::Url(aCaminho);
     }
 
 private:
-    void atender() {
-        while (!fParar) {
-            pollfd p{fEscuta, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) {
-                continue;
-            }
-            const int s = accept(fEscuta, nullptr, nullptr);
-            if (s < 0) {
-                continue;
-            }
-            timeval limite{3, 0};
-            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof(limite));
-            setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limite, sizeof(limite));
-            SSL* ssl = SSL_new(fCtx);
-            SSL_set_fd(ssl, s);
-            if (SSL_accept(ssl) == 1) {
-                const int conexao = ++fConexoes;
-                while (conversar(ssl, s, conexao) && fOpcoes.ManterConexao && esperarDados(s)) {
-                }
-            }
-            ERR_clear_error();
-            SSL_free(ssl);
-            close(s);
-        }
+    static TOpcoes comCertificadosNFe(TOpcoes aOpcoes) {
+        aOpcoes.CaClientesPem = certs().CaPem;
+        aOpcoes.CertificadoPem = certs().ServidorPem;
+        aOpcoes.ChavePem = certs().ServidorChavePem;
+        return aOpcoes;
     }
-
-    // False when the client closed the connection or the server is stopping.
-    bool esperarDados(int aSocket) const {
-        while (!fParar) {
-            pollfd p{aSocket, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0) {
-                char c;
-                return recv(aSocket, &c, 1, MSG_PEEK) > 0;
-            }
-        }
-        return false;
-    }
-
-    // True when the connection can take another request.
-    bool conversar(SSL* aSSL, int aSocket, int aConexao) {
-        QByteArray dados;
-        char bloco[16384];
-        qsizetype fim = -1;
-        qsizetype tamanho = 0;
-        while (fim < 0 || dados.size() < fim + 4 + tamanho) {
-            const int n = SSL_read(aSSL, bloco, sizeof(bloco));
-            if (n <= 0) {
-                return false;
-            }
-            dados.append(bloco, n);
-            if (fim < 0 && (fim = dados.indexOf("\r\n\r\n")) >= 0) {
-                const QList<QByteArray> linhas = dados.left(fim).split('\n');
-                for (const QByteArray& l : linhas.mid(1)) {
-                    if (l.toLower().startsWith("content-length:")) {
-                        tamanho = l.mid(15).trimmed().toLongLong();
-                    }
-                }
-            }
-        }
-        TPedido pedido;
-        const QList<QByteArray> linhas = dados.left(fim).split('\n');
-        const QList<QByteArray> inicio = linhas.front().trimmed().split(' ');
-        pedido.Metodo = inicio.value(0);
-        pedido.Caminho = inicio.value(1);
-        for (const QByteArray& l : linhas.mid(1)) {
-            const qsizetype dp = l.indexOf(':');
-            pedido.Cabecalhos.insert(l.left(dp).trimmed().toLower(), l.mid(dp + 1).trimmed());
-        }
-        pedido.Corpo = dados.mid(fim + 4, tamanho);
-        pedido.Conexao = aConexao;
-        pedido.SessaoRetomada = SSL_session_reused(aSSL) == 1;
-        if (X509* c = SSL_get1_peer_certificate(aSSL)) {
-            char nome[512];
-            X509_NAME_oneline(X509_get_subject_name(c), nome, sizeof(nome));
-            pedido.CertificadoCliente = QString::fromUtf8(nome);
-            X509_free(c);
-        }
-        {
-            const std::lock_guard<std::mutex> g(fTrava);
-            fPedidos.push_back(pedido);
-        }
-        const QByteArray resposta = fResposta(pedido);
-        if (resposta == "FECHAR") {
-            return false;
-        }
-        if (resposta.isEmpty()) {
-            esperarDados(aSocket); // until the client gives up
-            return false;
-        }
-        for (qsizetype enviado = 0; enviado < resposta.size();) {
-            const int n = SSL_write(aSSL, resposta.constData() + enviado,
-                                    static_cast<int>(std::min<qsizetype>(resposta.size() - enviado, 65536)));
-            if (n <= 0) {
-                return false;
-            }
-            enviado += n;
-        }
-        if (!fOpcoes.ManterConexao) {
-            SSL_shutdown(aSSL);
-        }
-        return true;
-    }
-
-    TOpcoes fOpcoes;
-    SSL_CTX* fCtx = nullptr;
-    int fConexoes = 0;
-    int fEscuta = -1;
-    int fPorta = 0;
-    TResposta fResposta;
-    std::atomic<bool> fParar{false};
-    mutable std::mutex fTrava;
-    std::vector<TPedido> fPedidos;
-    std::thread fThread;
 };
 
 QByteArray respostaHttp(int aStatus, const QByteArray& aFrase, const QByteArray& aCorpo,
                         const QByteArray& aExtra = {}) {
-    return "HTTP/1.1 " + QByteArray::number(aStatus) + ' ' + aFrase +
-           "\r\nContent-Type: application/soap+xml\r\n" + aExtra +
-           "Content-Length: " + QByteArray::number(aCorpo.size()) + "\r\nConnection: close\r\n\r\n" + aCorpo;
+    return doRespostaHttpTeste(aStatus, aFrase, aCorpo, "Content-Type: application/soap+xml\r\n" + aExtra);
 }
 
 // A 200 that leaves the connection open for the next request.
@@ -519,7 +342,7 @@ TEST_F(TransporteHttp, RedirecionamentoRepeteOPost) {
 }
 
 TEST_F(TransporteHttp, VersaoDoTLSConfigurada) {
-    TServidorTls servidor({true, TLS1_3_VERSION, TLS1_3_VERSION}, eco());
+    TServidorTls servidor({.VersaoMinima = TLS1_3_VERSION, .VersaoMaxima = TLS1_3_VERSION}, eco());
     struct TCaso {
         TSSLType tipo;
         bool aceita;
@@ -577,6 +400,19 @@ TEST_F(TransporteHttp, ConfiguracoesInvalidasDaoErroClaroSemConectar) {
         EXPECT_TRUE(mensagemDe([&] {
                         transporte.Enviar(requisicao(servidor.Url()));
                     }).contains(QStringLiteral("Senha informada está errada")));
+    }
+    {
+        // A line break would let the action add headers of its own.
+        SCOPED_TRACE("SOAPAction com quebra de linha");
+        TDFeSSL ssl;
+        configurarA1(ssl);
+        TTransporteHttp transporte(ssl);
+        TRequisicaoHttp r = requisicao(servidor.Url());
+        r.SoapAction = QStringLiteral("acao\r\nX-Injetado: 1");
+        const QString m = mensagemDe([&] { transporte.Enviar(r); });
+        EXPECT_TRUE(m.startsWith(
+            QStringLiteral("Erro Interno: 43\r\nErro HTTP: 0\r\nURL: %1\r\n").arg(servidor.Url())))
+            << m.toStdString();
     }
     EXPECT_TRUE(servidor.Pedidos().empty());
 }

@@ -1,7 +1,7 @@
 #include "registers/EmailTeste.h"
-#include "support/Apoio.h"
-#include "registers/EnvioEmail.h"
 #include "core/Erro.h"
+#include "registers/EnvioEmail.h"
+#include "support/Apoio.h"
 #include "support/MensagemErro.h"
 
 #include <QCoreApplication>
@@ -360,6 +360,40 @@ TEST(EnvioEmail, AutenticacaoAceitaERecusada) {
     EXPECT_FALSE(erro.contains("errada"));
 }
 
+TEST(EnvioEmail, AnexosSeguemComSeusNomesEAusenteNaoEnviaNada) {
+    TSinkSmtp sink;
+    TPastaTeste pasta;
+    pasta.Escrever(QStringLiteral("nfe.xml"), "<nfeProc>conteúdo</nfeProc>");
+    pasta.Escrever(QStringLiteral("danfe.pdf"), QByteArray("%PDF-1.4\n\x01\x02\xff", 12));
+    TServidorSmtp servidor;
+    servidor.Host = QStringLiteral("127.0.0.1");
+    servidor.Porta = sink.Porta();
+    TMensagemEmail mensagem;
+    mensagem.RemetenteEndereco = QStringLiteral("a@kardo.test");
+    mensagem.Destinatarios = {QStringLiteral("anexos@kardo.test")};
+    mensagem.Corpo = {QStringLiteral("segue a nota")};
+    mensagem.Anexos = {{pasta.Arquivo(QStringLiteral("nfe.xml")), QStringLiteral("Nota Fiscal nº 123.xml")},
+                       {pasta.Arquivo(QStringLiteral("danfe.pdf")), {}}};
+
+    TEnvioEmail::doEnviar(servidor, mensagem);
+
+    const QByteArray recebida = doMensagemPara(sink.Pasta(), QStringLiteral("anexos@kardo.test"));
+    ASSERT_FALSE(recebida.isEmpty());
+    EXPECT_TRUE(
+        recebida.contains("Content-Disposition: inline; filename=\"" +
+                          TEnvioEmail::doCodificarCabecalho(QStringLiteral("Nota Fiscal nº 123.xml")) + '"'))
+        << recebida.toStdString();
+    EXPECT_TRUE(recebida.contains("Content-Disposition: inline; filename=\"danfe.pdf\""));
+    EXPECT_TRUE(recebida.contains(pasta.Ler(QStringLiteral("nfe.xml")).toBase64()));
+    EXPECT_TRUE(recebida.contains(pasta.Ler(QStringLiteral("danfe.pdf")).toBase64()));
+
+    mensagem.Destinatarios = {QStringLiteral("sem-anexo@kardo.test")};
+    mensagem.Anexos = {{pasta.Arquivo(QStringLiteral("falta.pdf")), {}}};
+    EXPECT_EQ(mensagemDe([&] { TEnvioEmail::doEnviar(servidor, mensagem); }),
+              QStringLiteral("Anexo não encontrado: %1").arg(pasta.Arquivo(QStringLiteral("falta.pdf"))));
+    EXPECT_TRUE(QDir(sink.Pasta()).entryList({QStringLiteral("*.eml")}).size() == 1);
+}
+
 TEST(EnvioEmail, FalhasDeConexaoEmPortugues) {
     TServidorSmtp servidor;
     servidor.Host = QStringLiteral("127.0.0.1");
@@ -453,6 +487,11 @@ TEST(EnvioEmail, StartTlsEImplicitoVerificamOServidor) {
         EXPECT_TRUE(
             erro.startsWith("Certificado do servidor SMTP 127.0.0.1:" + servidor.Porta + " não é confiável"))
             << erro.toStdString();
+        servidor.ArquivoCa =
+            certificados.Pasta.filePath(QStringLiteral("servidor.csr")); // no certificate in it
+        EXPECT_EQ(mensagemDe([&] { TEnvioEmail::doEnviar(servidor, mensagem); }),
+                  QStringLiteral("Não foi possível ler o arquivo de autoridades certificadoras (%1).")
+                      .arg(servidor.ArquivoCa));
         servidor.ArquivoCa = certificados.Ca;
         TEnvioEmail::doEnviar(servidor, mensagem);
         EXPECT_FALSE(doMensagemPara(starttls.Pasta(), QStringLiteral("tls@kardo.test")).isEmpty());

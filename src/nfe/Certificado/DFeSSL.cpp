@@ -1,20 +1,19 @@
 #include "nfe/Certificado/DFeSSL.h"
 
-#include "nfe/Certificado/ArquivoPKCS12.h"
-#include "nfe/Assinatura/AssinadorXml.h"
+#include "core/ClienteCurl.h"
 #include "core/ContextoAplicacao.h"
 #include "core/Erro.h"
 #include "core/Implantacao.h"
+#include "nfe/Assinatura/AssinadorXml.h"
+#include "nfe/Certificado/ArquivoPKCS12.h"
 #include "nfe/Certificado/LeitorCertificado.h"
 #include "nfe/Certificado/OpenSSLInterno.h"
+#include "nfe/Certificado/TokenPKCS11.h"
 #include "nfe/Regras/Validadores.h"
 #include "nfe/Schema/ValidadorSchema.h"
-#include "nfe/Certificado/TokenPKCS11.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <curl/curl.h>
 
 namespace {
 
@@ -64,10 +63,8 @@ QString somenteDigitos(const QString& aTexto) {
     return d;
 }
 
-std::size_t juntarBytes(char* aDados, std::size_t aTam, std::size_t aN, void* aDestino) {
-    static_cast<QByteArray*>(aDestino)->append(aDados, static_cast<qsizetype>(aTam * aN));
-    return aTam * aN;
-}
+// No certificate file comes near this size.
+constexpr qint64 kTamanhoMaximoPFX = 1024 * 1024;
 
 } // namespace
 
@@ -118,61 +115,33 @@ struct TDFeSSL::TImpl {
     }
 
     QByteArray baixar(const QString& aUrl) const {
-        CURL* curl = curl_easy_init();
-        if (curl == nullptr) {
+        TClienteCurl::TConfiguracao conf;
+        // Only verified HTTPS, redirects included: the file holds a private key. The
+        // installation's own CAs count besides the system's.
+        conf.ArquivoCa = TImplantacao::ArquivoCertificadosConfiaveis();
+        conf.Redirecionamento = TClienteCurl::TRedirecionamento::SomenteHttps;
+        conf.TempoConexaoMs = timeOut > 0 ? timeOut : 5000;
+        conf.TempoTotalMs = conf.TempoConexaoMs;
+        conf.TamanhoMaximo = kTamanhoMaximoPFX;
+        if (!proxyHost.isEmpty()) {
+            conf.Proxy = proxyHost + (proxyPort.isEmpty() ? QString() : QLatin1Char(':') + proxyPort);
+            conf.ProxyUsuario = proxyUser;
+            conf.ProxySenha = proxyPass;
+        }
+        TClienteCurl cliente(conf);
+        TClienteCurl::TPedido pedido;
+        pedido.Url = aUrl;
+        const TClienteCurl::TResultado r = cliente.Executar(pedido);
+        if (!r.IsOk()) {
             throw EKardoException(
-                QStringLiteral("Erro ao baixar o certificado: falha ao iniciar o cliente HTTP."));
+                QStringLiteral("Erro ao baixar o certificado de %1: %2").arg(aUrl, r.Descricao));
         }
-        QByteArray corpo;
-        char erro[CURL_ERROR_SIZE] = {};
-        const QByteArray url = aUrl.toUtf8();
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        // Only verified HTTPS: the file holds a private key.
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeOut > 0 ? timeOut : 5000));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, juntarBytes);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &corpo);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, erro);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        const QString ca = TImplantacao::ArquivoCertificadosConfiaveis();
-        const QByteArray caArquivo = ca.toLocal8Bit();
-        if (!ca.isEmpty()) {
-            // The installation's own CAs, besides the system's.
-            curl_easy_setopt(curl, CURLOPT_CAINFO, caArquivo.constData());
-            curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+        if (r.Status != 200) {
+            throw EKardoException(QStringLiteral("Erro ao baixar o certificado de %1: resposta HTTP %2")
+                                      .arg(aUrl)
+                                      .arg(r.Status));
         }
-        const QByteArray proxy =
-            proxyHost.isEmpty()
-                ? QByteArray()
-                : (proxyHost + (proxyPort.isEmpty() ? QString() : QLatin1Char(':') + proxyPort)).toUtf8();
-        const QByteArray usuarioProxy = proxyUser.toUtf8();
-        const QByteArray senhaProxy = proxyPass.toUtf8();
-        if (!proxy.isEmpty()) {
-            curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
-            if (!usuarioProxy.isEmpty()) {
-                curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, usuarioProxy.constData());
-                curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, senhaProxy.constData());
-            }
-        }
-        const CURLcode r = curl_easy_perform(curl);
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(curl);
-        if (r != CURLE_OK) {
-            const QString detalhe =
-                erro[0] != '\0' ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(r));
-            throw EKardoException(
-                QStringLiteral("Erro ao baixar o certificado de %1: %2").arg(aUrl, detalhe.trimmed()));
-        }
-        if (status != 200) {
-            throw EKardoException(
-                QStringLiteral("Erro ao baixar o certificado de %1: resposta HTTP %2").arg(aUrl).arg(status));
-        }
-        return corpo;
+        return r.Corpo;
     }
 
     QString modulo() const {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nfe/Certificado/DFeSSL.h"
 #include "core/Erro.h"
+#include "nfe/Certificado/DFeSSL.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,9 +28,9 @@ struct TRespostaHttp {
     QByteArray Corpo;
 };
 
-// HTTPS posts of one engine component: the security layer's certificate as TLS client certificate
-// (when UseCertificateHTTP), its SSLType, TimeOut (ms), proxy (system proxy when none) and extra CA file;
-// redirects followed; one request at a time. The connection (and its TLS session) stays open for the
+// HTTPS posts of one engine component, on TClienteCurl: the security layer's certificate as TLS client
+// certificate (when UseCertificateHTTP), its SSLType, TimeOut (ms), proxy (system proxy when none) and extra
+// CA file; redirects followed; one request at a time. The connection (and its TLS session) stays open for the
 // next post to the same host while those settings stay the same; a failed transfer closes it.
 class TTransporteHttp {
 public:
