@@ -48,7 +48,7 @@ void clicarLinha(TfrmPadraoConsulta& aTela, const QString& aLegenda, int aLinha)
 QStringList coluna(TfrmPadraoConsulta& aTela, const QString& aCampo);
 
 // A screen test on a database of its own with every table and the delivered
-// rows, made the services' shared connection, and a scripted dialog service.
+// rows, with a session on it (fSessao, fDados), and a scripted dialog service.
 class TTesteTelasBanco : public TTesteBancoEsquema {
 protected:
     void SetUp() override;
