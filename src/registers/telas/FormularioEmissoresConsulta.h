@@ -20,9 +20,9 @@ struct TDependenciasEmissores {
     TDependenciasCadastroEmissor cadastro;
 };
 
-// "CADASTRO - EMISSORES": the issuer list on the session it is given, with the row buttons "Editar",
-// "Excluir" and "Inativar", inactive issuers on light red and the line
-// "ATIVOS: n | INATIVOS: m" under the grid.
+// "CADASTRO - EMISSORES": the issuer list on the session it is given, with
+// the row buttons "Editar", "Excluir" and "Inativar", inactive issuers on
+// light red and the line "ATIVOS: n | INATIVOS: m" under the grid.
 class TfrmEmissoresConsulta final : public TfrmPadraoConsulta {
     Q_OBJECT
 public:
