@@ -1,9 +1,9 @@
 // INSERTs generated from a record set and run through the query object, as
 // the register screens save: 1 000 rows on a SQLite file in one transaction.
+#include "core/Erro.h"
 #include "data/ConexaoQtSql.h"
 #include "data/DatasetFactory.h"
 #include "data/Dialeto.h"
-#include "core/Erro.h"
 #include "data/HelperDataSet.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "data/HelperDataSet.h"
 #include "MainBench.h"
+#include "data/HelperDataSet.h"
 #include "data/RecordSet.h"
 
 #include <QDate>

@@ -1,5 +1,5 @@
-#include "data/ConexaoQtSql.h"
 #include "core/Erro.h"
+#include "data/ConexaoQtSql.h"
 #include "data/ExecDDLQtSql.h"
 #include "data/FirebirdBanco.h"
 #include "data/ScriptSql.h"

@@ -6,14 +6,14 @@
 // suite uses few). The SQLite and Firebird files are kept between runs under
 // the temporary folder (kardo-bench-invoices/<type>-<rows>); PostgreSQL comes
 // from KARDO_TESTE_PG_* and is skipped when they are unset.
-#include "support/BancosTeste.h"
+#include "MainBench.h"
+#include "core/Erro.h"
 #include "data/ConexaoQtSql.h"
 #include "data/DataModuleDados.h"
 #include "data/DatasetFactory.h"
-#include "core/Erro.h"
-#include "MainBench.h"
-#include "schema/ServiceCriacaoBanco.h"
 #include "invoices/ServiceNfe.h"
+#include "schema/ServiceCriacaoBanco.h"
+#include "support/BancosTeste.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

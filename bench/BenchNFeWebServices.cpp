@@ -7,10 +7,10 @@
 // signing and storage are not in it. The wall time (UseRealTime) is the whole
 // round trip, server included, for scale.
 
-#include "nfe/apoio/ApoioNFe.h"
-#include "nfe/apoio/CertificadosTeste.h"
 #include "MainBench.h"
 #include "nfe/MotorNFe.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/CertificadosTeste.h"
 #include "nfe/apoio/SimuladorSefaz.h"
 
 #include <QFile>

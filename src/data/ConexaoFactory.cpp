@@ -49,8 +49,8 @@ iConexaoPtr TFactoryConexao::New(const QString& aArquivoIni) {
     conexao->Porta(ler("Porta", aArquivoIni));
     conexao->Server(ler("Servidor", aArquivoIni));
     conexao->Driver(ler("Driver", aArquivoIni));
-    conexao->GravarLogSql(THelperIni::doLeBoolean(QStringLiteral("PARAMETROS"), QStringLiteral("GRAVAR_LOG_SQL"),
-                                                  false, aArquivoIni));
+    conexao->GravarLogSql(THelperIni::doLeBoolean(QStringLiteral("PARAMETROS"),
+                                                  QStringLiteral("GRAVAR_LOG_SQL"), false, aArquivoIni));
     conexao->LerParametros();
     return conexao;
 }

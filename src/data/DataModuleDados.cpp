@@ -1,7 +1,7 @@
 #include "data/DataModuleDados.h"
 
-#include "data/DatasetFactory.h"
 #include "core/Erro.h"
+#include "data/DatasetFactory.h"
 
 TdmDados::TdmDados(TSessaoBancoPtr aSessao) : fSessao(std::move(aSessao)) {
     if (!fSessao) {

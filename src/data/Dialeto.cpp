@@ -1,7 +1,7 @@
 #include "data/Dialeto.h"
 
-#include "data/ConexaoInterfaces.h"
 #include "core/Erro.h"
+#include "data/ConexaoInterfaces.h"
 
 namespace {
 

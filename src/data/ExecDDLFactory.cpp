@@ -1,8 +1,8 @@
 #include "data/ExecDDLFactory.h"
 
 #include "core/Erro.h"
-#include "data/ExecDDLQtSql.h"
 #include "core/HelperIni.h"
+#include "data/ExecDDLQtSql.h"
 
 #include <cstdint>
 

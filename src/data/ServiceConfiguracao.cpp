@@ -2,9 +2,9 @@
 
 #include "data/ConexaoFactory.h"
 
-#include "data/ConexaoInterfaces.h"
 #include "core/HelperIni.h"
 #include "core/Implantacao.h"
+#include "data/ConexaoInterfaces.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "data/ServiceGeral.h"
 
-#include "data/Dialeto.h"
 #include "core/Erro.h"
+#include "data/Dialeto.h"
 
 #include <QRegularExpression>
 

@@ -1,12 +1,12 @@
 #include "invoices/ServiceNfe.h"
 
 #include "core/ContextoAplicacao.h"
+#include "core/Erro.h"
 #include "data/DataModuleDados.h"
 #include "data/DatasetFactory.h"
-#include "core/Erro.h"
-#include "schema/Esquema.h"
 #include "data/HelperDataSet.h"
 #include "invoices/StatusNfe.h"
+#include "schema/Esquema.h"
 #include "schema/tabelas/TabelaEmpresa.h"
 #include "schema/tabelas/TabelaNfe.h"
 #include "schema/tabelas/TabelaNfeItem.h"
@@ -90,8 +90,9 @@ QString doColunaTexto(const TSessaoBanco& s, const QString& aValor, const QStrin
     return QStringLiteral("CAST('%1' AS %2(10)) AS %3").arg(aValor, tipo, aApelido);
 }
 
-void doUpdateNfe(const TSessaoBanco& s, const QString& aSet, const std::function<void(iDataset&)>& aParametrosSet, int aSerie,
-                 int aNumero, const QString& aAmbiente) {
+void doUpdateNfe(const TSessaoBanco& s, const QString& aSet,
+                 const std::function<void(iDataset&)>& aParametrosSet, int aSerie, int aNumero,
+                 const QString& aAmbiente) {
     iDatasetPtr consulta = s.NovaConsulta();
     consulta->Sql(QStringLiteral("UPDATE TB_NFE SET %1").arg(aSet));
     aParametrosSet(*consulta);
@@ -461,7 +462,8 @@ int TServiceNfe::doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente) 
         }
         if (inserindoCabecalho) {
             try {
-                if (doExisteNfe(*fSessao, chaveNova.IdEmpresa, chaveNova.Serie, chaveNova.Numero, chaveNova.Ambiente)) {
+                if (doExisteNfe(*fSessao, chaveNova.IdEmpresa, chaveNova.Serie, chaveNova.Numero,
+                                chaveNova.Ambiente)) {
                     mensagem = doMensagemNfeDuplicada(chaveNova.Serie, chaveNova.Numero, chaveNova.Ambiente);
                 }
             } catch (const std::exception&) {
@@ -492,7 +494,8 @@ void TServiceNfe::doGravarStatus(const QString& ASituacao, int ANumero, int ASer
                                  const QDateTime& ADataHoraRecto, const QString& AXML, int AStatus,
                                  const QString& AMensagem) {
     try {
-        doUpdateNfe(*fSessao, 
+        doUpdateNfe(
+            *fSessao,
             QStringLiteral("SITUACAO = :SITUACAO, CHAVE_ACESSO = :CHAVE_ACESSO, DHRECBTO = :DHRECBTO, "
                            "NPROT = :NPROT, CSTAT = :CSTAT, XMOTIVO = :XMOTIVO, XML = :XML"),
             [&](iDataset& c) {
@@ -513,8 +516,8 @@ void TServiceNfe::doGravarStatus(const QString& ASituacao, int ANumero, int ASer
 void TServiceNfe::doGravaXMLNFe(int aNumeroNota, int aSerie, const QString& aAmbiente,
                                 const QString& ASituacao, const QString& AXML) {
     try {
-        doUpdateNfe(*fSessao, 
-            QStringLiteral("XML = :XML, SITUACAO = :SITUACAO"),
+        doUpdateNfe(
+            *fSessao, QStringLiteral("XML = :XML, SITUACAO = :SITUACAO"),
             [&](iDataset& c) {
                 c.ParamString(QStringLiteral("XML"), AXML).ParamString(QStringLiteral("SITUACAO"), ASituacao);
             },
@@ -526,8 +529,8 @@ void TServiceNfe::doGravaXMLNFe(int aNumeroNota, int aSerie, const QString& aAmb
 
 void TServiceNfe::doGravaCancelamento(int aNumero, int aSerie, const QString& aAmbiente) {
     try {
-        doUpdateNfe(*fSessao, 
-            QStringLiteral("SITUACAO = :SITUACAO"),
+        doUpdateNfe(
+            *fSessao, QStringLiteral("SITUACAO = :SITUACAO"),
             [&](iDataset& c) { c.ParamString(QStringLiteral("SITUACAO"), kSituacaoCancelada); }, aSerie,
             aNumero, aAmbiente);
     } catch (const std::exception& e) {

@@ -36,18 +36,17 @@ public:
     // Headers of the current issuer in state aStatus received between the two
     // dates (both days inclusive, whatever the time of day).
     void doConsultarNfeStatusPeriodo(const QDateTime& aDataInicio, const QDateTime& aDataFinal,
-                                            const QString& aStatus, TRecordSet& aCDs);
+                                     const QString& aStatus, TRecordSet& aCDs);
     // The four record sets the NF-e is filled from, in this order: header
     // (plus NATUREZA_OPERACAO), customer, carrier (plus CIDADE_DESCRICAO and
     // UF; empty without carrier), items joined with their products (the
     // product's copy of a column the item also has ends in "_1").
     void doCarregaDataSetNotaFiscal(int aNumeroNota, int aSerie, const QString& aCodigoCliente,
-                                           const QString& aAmbiente, const std::vector<TRecordSet*>& ACDS);
+                                    const QString& aAmbiente, const std::vector<TRecordSet*>& ACDS);
     // XML of the header with that access key (any issuer); "" when it is NULL.
     QString doRetornaXMLNFePorChave(const QString& aChave);
     void doCapturaXMLNFePorChave(const QString& aChave, TRecordSet& aCDS);
-    void doCapturaXMLNFePorNumero(int aNumeroNota, int aSerie, const QString& aAmbiente,
-                                         TRecordSet& aCDS);
+    void doCapturaXMLNFePorNumero(int aNumeroNota, int aSerie, const QString& aAmbiente, TRecordSet& aCDS);
     // Next number for the issuer, series and environment, never below the
     // current issuer's NUMERO_NOTA. Nothing is reserved.
     int doGeraNumeroNfe(int aIdEmpresa, int aSerie, const QString& aAmbiente);
@@ -66,16 +65,16 @@ public:
 
     // Outcomes of the exchanges with the tax authority.
     void doGravarStatus(const QString& ASituacao, int ANumero, int ASerie, const QString& aAmbiente,
-                               const QString& AChave, const QString& ANumeroProtocolo,
-                               const QDateTime& ADataHoraRecto, const QString& AXML, int AStatus,
-                               const QString& AMensagem);
+                        const QString& AChave, const QString& ANumeroProtocolo,
+                        const QDateTime& ADataHoraRecto, const QString& AXML, int AStatus,
+                        const QString& AMensagem);
     void doGravaXMLNFe(int aNumeroNota, int aSerie, const QString& aAmbiente, const QString& ASituacao,
-                              const QString& AXML);
+                       const QString& AXML);
     void doGravaCancelamento(int aNumero, int aSerie, const QString& aAmbiente);
     // Support adjustment: the header found by its current access key (any
     // issuer) gets the new key, state, status code and XML.
-    void doGravaAjusteNFe(const QString& aSituacao, const QString& aChaveAtual,
-                                 const QString& aChaveNova, const QString& aXml, int aCstat);
+    void doGravaAjusteNFe(const QString& aSituacao, const QString& aChaveAtual, const QString& aChaveNova,
+                          const QString& aXml, int aCstat);
 
     // Counts of the current issuer's headers over both environments.
     int doQtdeNfeAutorizada();
@@ -105,7 +104,7 @@ public:
     // The computed and joined columns are not written; the five key columns
     // get the key mark.
     void doConsultarItemNfe(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente,
-                                   TRecordSet& ACDS);
+                            TRecordSet& ACDS);
     void doExcluir(int aNumero, int aSerie, int aIdEmpresa, int aItem, const QString& aAmbiente);
     void doExcluirItensNFe(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente);
 

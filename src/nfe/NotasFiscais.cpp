@@ -1,10 +1,10 @@
 #include "nfe/NotasFiscais.h"
 
+#include "core/ContextoAplicacao.h"
+#include "core/Erro.h"
 #include "nfe/Arquivos/ArquivosNFe.h"
 #include "nfe/Certificado/DFeSSL.h"
 #include "nfe/Configuracao/ConfiguracoesNFe.h"
-#include "core/ContextoAplicacao.h"
-#include "core/Erro.h"
 #include "nfe/Regras/ValidarRegras.h"
 #include "nfe/Schema/SchemaNFe.h"
 

@@ -1,8 +1,8 @@
 #include "registers/CertificadoEmissor.h"
 
-#include "nfe/Certificado/DFeSSL.h"
 #include "core/ContextoAplicacao.h"
 #include "core/Erro.h"
+#include "nfe/Certificado/DFeSSL.h"
 #include "registers/SegredoBanco.h"
 #include "schema/tabelas/TabelaEmpresa.h"
 

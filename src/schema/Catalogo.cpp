@@ -2,8 +2,8 @@
 
 #include "data/DatasetFactory.h"
 #include "data/Dialeto.h"
-#include "schema/Esquema.h"
 #include "data/RecordSet.h"
+#include "schema/Esquema.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "schema/DataModulePrincipal.h"
 
-#include "schema/Catalogo.h"
+#include "core/Erro.h"
 #include "data/ConexaoInterfaces.h"
 #include "data/DataModuleDados.h"
-#include "core/Erro.h"
+#include "data/ServiceGeral.h"
+#include "schema/Catalogo.h"
 #include "schema/Esquema.h"
 #include "schema/GeradorDDL.h"
-#include "data/ServiceGeral.h"
 #include "schema/tabelas/TabelaEmpresa.h"
 #include "schema/tabelas/TabelaMensagemAdicional.h"
 #include "schema/tabelas/TabelaNfeItem.h"
@@ -66,7 +66,7 @@ void atualizarEstatisticasFirebird(const TServiceGeral& aGeral, const iConexaoPt
     for (const auto& nome : TCatalogo::doIndicesDaTabela(aConexao, TipoBanco::Firebird, aTabela)) {
         // Quoted as the catalogue keeps it, whatever the name holds.
         aGeral.doExecSQL(QStringLiteral("SET STATISTICS INDEX \"%1\"")
-                                     .arg(QString(nome).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+                             .arg(QString(nome).replace(QLatin1Char('"'), QLatin1String("\"\""))));
     }
 }
 

@@ -1,8 +1,8 @@
 #include "schema/GeradorDDL.h"
 
+#include "core/Erro.h"
 #include "data/ConexaoInterfaces.h"
 #include "data/Dialeto.h"
-#include "core/Erro.h"
 
 namespace {
 

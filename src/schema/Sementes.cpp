@@ -1,7 +1,7 @@
 #include "schema/Sementes.h"
 
-#include "data/DatasetFactory.h"
 #include "core/Erro.h"
+#include "data/DatasetFactory.h"
 #include "schema/Esquema.h"
 
 #include <QDir>

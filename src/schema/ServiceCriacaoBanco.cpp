@@ -1,12 +1,12 @@
 #include "schema/ServiceCriacaoBanco.h"
 
-#include "schema/Catalogo.h"
-#include "data/ConexaoFactory.h"
 #include "core/Erro.h"
+#include "core/HelperIni.h"
+#include "data/ConexaoFactory.h"
 #include "data/ExecDDLFactory.h"
 #include "data/FirebirdBanco.h"
+#include "schema/Catalogo.h"
 #include "schema/GeradorDDL.h"
-#include "core/HelperIni.h"
 #include "schema/Sementes.h"
 
 #include <QDir>

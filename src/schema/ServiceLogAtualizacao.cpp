@@ -2,8 +2,8 @@
 
 #include "core/Erro.h"
 #include "data/Dialeto.h"
-#include "schema/GeradorDDL.h"
 #include "data/ServiceGeral.h"
+#include "schema/GeradorDDL.h"
 #include "schema/tabelas/TabelaLogVersao.h"
 
 TServiceLogAtualizacao::TServiceLogAtualizacao(TSessaoBancoPtr aSessao) : fSessao(std::move(aSessao)) {

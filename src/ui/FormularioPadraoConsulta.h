@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/Dialogos.h"
-#include "models/ModeloRecordSet.h"
 #include "data/RecordSet.h"
+#include "models/ModeloRecordSet.h"
+#include "ui/Dialogos.h"
 
 #include <QString>
 #include <QWidget>

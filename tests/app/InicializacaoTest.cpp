@@ -1,13 +1,13 @@
 #include "app/Inicializacao.h"
-#include "support/Apoio.h"
 #include "data/DataModuleDados.h"
-#include "support/DialogosFake.h"
+#include "data/ServiceGeral.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
+#include "schema/ServiceCriacaoBanco.h"
+#include "support/Apoio.h"
+#include "support/DialogosFake.h"
+#include "ui/BombaMensagens.h"
 #include "ui/telas/FormularioPrincipal.h"
 #include "ui/telas/FormularioSplash.h"
-#include "ui/BombaMensagens.h"
-#include "schema/ServiceCriacaoBanco.h"
-#include "data/ServiceGeral.h"
 
 #include <QApplication>
 #include <QComboBox>

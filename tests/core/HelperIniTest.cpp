@@ -1,7 +1,7 @@
 #include "core/HelperIni.h"
-#include "support/Apoio.h"
 #include "core/Erro.h"
 #include "core/ProtecaoSegredo.h"
+#include "support/Apoio.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "support/Apoio.h"
 #include "core/Erro.h"
 #include "core/HelperLog.h"
 #include "core/HelperSystem.h"
 #include "core/LogTexto.h"
 #include "core/TipoCampo.h"
+#include "support/Apoio.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "data/HelperDataSet.h"
+#include "core/Erro.h"
 #include "support/Apoio.h"
 #include "support/BancosTeste.h"
-#include "core/Erro.h"
 #include "support/MensagemErro.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "data/RecordSet.h"
-#include "support/Apoio.h"
 #include "core/Erro.h"
+#include "support/Apoio.h"
 #include "support/MensagemErro.h"
 
 #include <QCoreApplication>

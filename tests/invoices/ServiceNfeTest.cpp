@@ -1,8 +1,8 @@
 #include "invoices/ServiceNfe.h"
-#include "support/BancoEsquemaTeste.h"
 #include "core/ContextoAplicacao.h"
 #include "data/DataModuleDados.h"
 #include "data/DatasetFactory.h"
+#include "support/BancoEsquemaTeste.h"
 #include "support/MensagemErro.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +99,7 @@ protected:
     }
 
     int novoEmissor(const QString& aRazao, int aNumeroNota, int aSerie, int aSerieInicial,
-                           const QString& aAmbiente) {
+                    const QString& aAmbiente) {
         inserir("TB_EMPRESA", {{"RAZAO_SOCIAL", aRazao},
                                {"CNPJ", QStringLiteral("11222333000181")},
                                {"NUMERO_NOTA", aNumeroNota},
@@ -146,23 +146,22 @@ protected:
         inserir("TB_NFE", v);
     }
     void item(int aNumero, int aItem, int aProduto, const QString& aAmbiente = QStringLiteral("H"),
-                     int aEmissor = 0) {
-        inserir("TB_NFE_ITEM",
-                {{"ID_EMPRESA", aEmissor != 0 ? aEmissor : fDados->IdEmpresaEmissora()},
-                 {"SERIE", 1},
-                 {"NUMERO", aNumero},
-                 {"AMBIENTE", aAmbiente},
-                 {"ITEM", aItem},
-                 {"ID_PRODUTO", aProduto},
-                 {"CFOP", QStringLiteral("5102")},
-                 {"UND", QStringLiteral("UN")},
-                 {"CEST", QStringLiteral("9999999")},
-                 {"QUANTIDADE", 2.5},
-                 {"VL_UNITARIO", 10.1234},
-                 {"VL_TOTAL", 25.31},
-                 {"ICMS_VBASE", 25.31},
-                 {"ICMS_ALIQUOTA", 18.0},
-                 {"ICMS_VIMPOSTO", 4.56}});
+              int aEmissor = 0) {
+        inserir("TB_NFE_ITEM", {{"ID_EMPRESA", aEmissor != 0 ? aEmissor : fDados->IdEmpresaEmissora()},
+                                {"SERIE", 1},
+                                {"NUMERO", aNumero},
+                                {"AMBIENTE", aAmbiente},
+                                {"ITEM", aItem},
+                                {"ID_PRODUTO", aProduto},
+                                {"CFOP", QStringLiteral("5102")},
+                                {"UND", QStringLiteral("UN")},
+                                {"CEST", QStringLiteral("9999999")},
+                                {"QUANTIDADE", 2.5},
+                                {"VL_UNITARIO", 10.1234},
+                                {"VL_TOTAL", 25.31},
+                                {"ICMS_VBASE", 25.31},
+                                {"ICMS_ALIQUOTA", 18.0},
+                                {"ICMS_VIMPOSTO", 4.56}});
     }
     int contar(const QString& aTabela, const QString& aFiltro) {
         return static_cast<int>(
@@ -429,7 +428,8 @@ TEST_P(NfeReal, XmlPorChaveENumero) {
     nfe(2, "H", "A", {{"CHAVE_ACESSO", QStringLiteral("35251211222333000181550010000000021000000021")}});
     selecionar(fOutroEmissor); // by key: any issuer
     EXPECT_EQ(TServiceNfe(*fDados).doRetornaXMLNFePorChave(kChaveAutorizada), "<nfeProc>á</nfeProc>");
-    EXPECT_EQ(TServiceNfe(*fDados).doRetornaXMLNFePorChave("35251211222333000181550010000000021000000021"), "");
+    EXPECT_EQ(TServiceNfe(*fDados).doRetornaXMLNFePorChave("35251211222333000181550010000000021000000021"),
+              "");
     EXPECT_EQ(mensagemDe([this] { TServiceNfe(*fDados).doRetornaXMLNFePorChave("0000"); }),
               "[CONSULTAR XML NF-E POR CHAVE] XML não encontrado !");
     TRecordSet cds;
@@ -478,7 +478,7 @@ TEST_P(NfeReal, QuatroConjuntosDaNotaFiscal) {
 
     TRecordSet cabecalho, cliente, transportadora, itens;
     TServiceNfe(*fDados).doCarregaDataSetNotaFiscal(3, 1, QStringLiteral("1"), "H",
-                                            {&cabecalho, &cliente, &transportadora, &itens});
+                                                    {&cabecalho, &cliente, &transportadora, &itens});
     ASSERT_EQ(cabecalho.RecordCount(), 1);
     EXPECT_EQ(cabecalho.FieldByName("NUMERO").AsInteger(), 3);
     EXPECT_EQ(cabecalho.FieldByName("NATUREZA_OPERACAO").AsString(), "VENDA DE MERCADORIA");
@@ -509,14 +509,15 @@ TEST_P(NfeReal, QuatroConjuntosDaNotaFiscal) {
 
     // Without a carrier, and with a customer code that is not a number.
     TServiceNfe(*fDados).doCarregaDataSetNotaFiscal(4, 1, QStringLiteral("X"), "H",
-                                            {&cabecalho, &cliente, &transportadora, &itens});
+                                                    {&cabecalho, &cliente, &transportadora, &itens});
     EXPECT_EQ(cabecalho.RecordCount(), 1);
     EXPECT_TRUE(cliente.IsEmpty());
     EXPECT_TRUE(transportadora.IsEmpty());
     EXPECT_EQ(itens.RecordCount(), 1);
 
     const QString erro = mensagemDe([&] {
-        TServiceNfe(*fDados).doCarregaDataSetNotaFiscal(4, 1, QStringLiteral("1"), "H", {&cabecalho, &cliente});
+        TServiceNfe(*fDados).doCarregaDataSetNotaFiscal(4, 1, QStringLiteral("1"), "H",
+                                                        {&cabecalho, &cliente});
     });
     EXPECT_TRUE(erro.startsWith("[CARREGAR DADOS] ")) << erro.toStdString();
 }
@@ -528,8 +529,9 @@ TEST_P(NfeReal, GravacoesDeSituacao) {
     nfe(2, "H", "A", {{"CHAVE_ACESSO", kChaveAutorizada}, {"XML", QStringLiteral("<velho/>")}});
     const QDateTime recebida(QDate(2026, 12, 15), QTime(23, 59, 58));
 
-    TServiceNfe(*fDados).doGravarStatus("E", 1, 1, "H", kChaveAutorizada.left(43) + "9", "135260000000001", recebida,
-                                "<nfeProc/>", 100, QStringLiteral("Autorizado o uso da NF-e"));
+    TServiceNfe(*fDados).doGravarStatus("E", 1, 1, "H", kChaveAutorizada.left(43) + "9", "135260000000001",
+                                        recebida, "<nfeProc/>", 100,
+                                        QStringLiteral("Autorizado o uso da NF-e"));
     TRecordSet cds;
     TServiceNfe(*fDados).doConsultarNfe(1, 1, "H", cds);
     EXPECT_EQ(cds.FieldByName("SITUACAO").AsString(), "E");
@@ -545,11 +547,11 @@ TEST_P(NfeReal, GravacoesDeSituacao) {
 
     // The period list of the authorized ones: both days inclusive.
     TServiceNfe(*fDados).doConsultarNfeStatusPeriodo(QDateTime(QDate(2026, 12, 15), QTime(12, 0)),
-                                             QDateTime(QDate(2026, 12, 15), QTime(0, 0)), "E", cds);
+                                                     QDateTime(QDate(2026, 12, 15), QTime(0, 0)), "E", cds);
     EXPECT_EQ(cds.RecordCount(), 1);
     EXPECT_EQ(cds.FieldByName("NOME").AsString(), "MERCADO 123 LTDA");
     TServiceNfe(*fDados).doConsultarNfeStatusPeriodo(QDateTime(QDate(2026, 12, 16), QTime()),
-                                             QDateTime(QDate(2026, 12, 31), QTime()), "E", cds);
+                                                     QDateTime(QDate(2026, 12, 31), QTime()), "E", cds);
     EXPECT_TRUE(cds.IsEmpty());
 
     TServiceNfe(*fDados).doGravaXMLNFe(1, 1, "P", "T", "<enviada/>");

@@ -1,11 +1,11 @@
 // Signature, schema check, signature check and business rules of the NF-e
 // collection, through the engine component as the program drives it.
 
+#include "nfe/MotorNFe.h"
 #include "nfe/apoio/ApoioNFe.h"
 #include "nfe/apoio/CertificadosTeste.h"
 #include "nfe/apoio/DocumentosNFeTeste.h"
 #include "support/MensagemErro.h"
-#include "nfe/MotorNFe.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "nfe/apoio/ApoioNFe.h"
 #include "nfe/apoio/CertificadosTeste.h"
 
-#include "support/Apoio.h"
+#include "core/Erro.h"
 #include "nfe/Assinatura/AssinadorXml.h"
 #include "nfe/Certificado/DFeSSL.h"
-#include "core/Erro.h"
+#include "support/Apoio.h"
 #include "support/MensagemErro.h"
 
 #include <QDir>

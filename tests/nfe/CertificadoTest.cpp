@@ -1,9 +1,9 @@
 #include "nfe/apoio/CertificadosTeste.h"
 
-#include "support/Apoio.h"
+#include "core/ContextoAplicacao.h"
 #include "nfe/Certificado/DFeSSL.h"
 #include "nfe/Certificado/LeitorCertificado.h"
-#include "core/ContextoAplicacao.h"
+#include "support/Apoio.h"
 #include "support/MensagemErro.h"
 
 #include <QCryptographicHash>

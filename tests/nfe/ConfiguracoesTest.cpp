@@ -1,5 +1,5 @@
-#include "support/Apoio.h"
 #include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "support/Apoio.h"
 #include "support/MensagemErro.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // schema and compared byte for byte with its golden file. KARDO_ATUALIZAR_GOLDEN=1
 // rewrites the golden files (review the diff).
 
+#include "nfe/Xml/NFeXmlWriter.h"
 #include "nfe/apoio/ApoioNFe.h"
 #include "nfe/apoio/DocumentosNFeTeste.h"
-#include "nfe/Xml/NFeXmlWriter.h"
 
 #include <QDir>
 #include <QFile>

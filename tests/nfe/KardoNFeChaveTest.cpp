@@ -1,5 +1,5 @@
-#include "nfe/apoio/ApoioNFe.h"
 #include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/apoio/ApoioNFe.h"
 
 #include <QProcess>
 

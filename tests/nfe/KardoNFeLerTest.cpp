@@ -1,8 +1,8 @@
-#include "support/Apoio.h"
-#include "nfe/apoio/ApoioNFe.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/Xml/NFeXmlReader.h"
 #include "nfe/Xml/NFeXmlWriter.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "support/Apoio.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "support/Apoio.h"
-#include "nfe/apoio/ApoioNFe.h"
-#include "nfe/apoio/DocumentosNFeTeste.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/Xml/NFeXmlWriter.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
+#include "support/Apoio.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -1,10 +1,10 @@
 #include "nfe/Xml/NFeXmlReader.h"
-#include "nfe/apoio/ApoioNFe.h"
 #include "core/Erro.h"
-#include "support/MensagemErro.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/Xml/LeitorXml.h"
 #include "nfe/Xml/NFeXmlWriter.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "support/MensagemErro.h"
 
 #include <QDir>
 #include <QFile>

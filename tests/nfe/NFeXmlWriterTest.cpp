@@ -3,10 +3,10 @@
 // and the nfeProc wrapper.
 
 #include "nfe/Xml/NFeXmlWriter.h"
-#include "nfe/apoio/DocumentosNFeTeste.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/Xml/EscritorXmlNFe.h"
 #include "nfe/Xml/FormatoNFe.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
 
 #include <QRegularExpression>
 

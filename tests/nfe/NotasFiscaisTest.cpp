@@ -1,10 +1,10 @@
 // The engine component and its NF-e collection: generation with the settings,
 // file names and folders, loading documents back, the status views.
 
-#include "support/Apoio.h"
-#include "nfe/apoio/DocumentosNFeTeste.h"
-#include "support/MensagemErro.h"
 #include "nfe/MotorNFe.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
+#include "support/Apoio.h"
+#include "support/MensagemErro.h"
 
 #include "core/Erro.h"
 

@@ -1,10 +1,10 @@
-#include "nfe/apoio/ApoioNFe.h"
 #include "nfe/Configuracao/ConfiguracoesNFe.h"
-#include "nfe/apoio/DocumentosNFeTeste.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/NotasFiscais.h"
 #include "nfe/Xml/NFeXmlReader.h"
 #include "nfe/Xml/NFeXmlWriter.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
 
 #include <QDir>
 #include <QFile>
@@ -696,11 +696,11 @@ TEST(RoundTripNFe, CadaGrupoOpcionalVoltaIgual) {
     };
     // Each ICMS group, chosen by CST (regular regime) or CSOSN (Simples Nacional).
     for (TpcnCSTIcms cst :
-         {TpcnCSTIcms::cst00, TpcnCSTIcms::cst02, TpcnCSTIcms::cst10, TpcnCSTIcms::cst15, TpcnCSTIcms::cst20,
-          TpcnCSTIcms::cst30, TpcnCSTIcms::cst40, TpcnCSTIcms::cst41, TpcnCSTIcms::cst50, TpcnCSTIcms::cst51,
-          TpcnCSTIcms::cst53, TpcnCSTIcms::cst60, TpcnCSTIcms::cst61, TpcnCSTIcms::cst70, TpcnCSTIcms::cst90,
-          TpcnCSTIcms::cstPart10, TpcnCSTIcms::cstPart20, TpcnCSTIcms::cstPart90, TpcnCSTIcms::cstRep41,
-          TpcnCSTIcms::cstRep60}) {
+         {TpcnCSTIcms::cst00,     TpcnCSTIcms::cst02,     TpcnCSTIcms::cst10,    TpcnCSTIcms::cst15,
+          TpcnCSTIcms::cst20,     TpcnCSTIcms::cst30,     TpcnCSTIcms::cst40,    TpcnCSTIcms::cst41,
+          TpcnCSTIcms::cst50,     TpcnCSTIcms::cst51,     TpcnCSTIcms::cst53,    TpcnCSTIcms::cst60,
+          TpcnCSTIcms::cst61,     TpcnCSTIcms::cst70,     TpcnCSTIcms::cst90,    TpcnCSTIcms::cstPart10,
+          TpcnCSTIcms::cstPart20, TpcnCSTIcms::cstPart90, TpcnCSTIcms::cstRep41, TpcnCSTIcms::cstRep60}) {
         casos.push_back({"ICMS por CST", "<ICMS>", [cst](TNFe& n) {
                              TICMS& c = n.Det[0].Imposto.ICMS;
                              preencherIcms(c);

@@ -1,11 +1,11 @@
 #include "nfe/apoio/ApoioNFe.h"
 #include "nfe/apoio/CertificadosTeste.h"
 
-#include "support/Apoio.h"
 #include "nfe/Certificado/DFeSSL.h"
-#include "support/MensagemErro.h"
 #include "nfe/Schema/SchemaNFe.h"
 #include "nfe/Schema/ValidadorSchema.h"
+#include "support/Apoio.h"
+#include "support/MensagemErro.h"
 
 #include <QDir>
 #include <QFile>

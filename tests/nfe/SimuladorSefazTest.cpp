@@ -3,11 +3,11 @@
 // the official schema.
 
 #include "nfe/apoio/SimuladorSefaz.h"
-#include "nfe/apoio/ApoioNFe.h"
 #include "nfe/Assinatura/AssinadorXml.h"
 #include "nfe/Certificado/DFeSSL.h"
-#include "nfe/apoio/CertificadosTeste.h"
 #include "nfe/Schema/ValidadorSchema.h"
+#include "nfe/apoio/ApoioNFe.h"
+#include "nfe/apoio/CertificadosTeste.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -81,7 +81,7 @@ const TEstado cEstados[] = {
      {
          {"06000001-5", true}, // SINTEGRA
                                // 12345678: 9+16+21+24+25+24+21+16 = 156, r 2 → 9.
-         {"123456789", true}, // calculado
+         {"123456789", true},  // calculado
          {"060000016", false},
          {"0600000155", false}, // 10 digits
      }},
@@ -102,9 +102,9 @@ const TEstado cEstados[] = {
      }},
     {"GO",
      {
-         {"10.987.654-7", true}, // SINTEGRA
-                                 // 10110006: 1·9+0·8+1·7+1·6+0·5+0·4+0·3+6·2 = 34, r 1,
-                                 // inside 10103105-10119997 → 1.
+         {"10.987.654-7", true},  // SINTEGRA
+                                  // 10110006: 1·9+0·8+1·7+1·6+0·5+0·4+0·3+6·2 = 34, r 1,
+                                  // inside 10103105-10119997 → 1.
          {"101100061", true},     // calculado
          {"101200030", true},     // calculado: r 1 outside the range → 0
          {"110944020", true},     // 11094402 may end in 0 …
@@ -120,7 +120,7 @@ const TEstado cEstados[] = {
      {
          {"12000038-5", true}, // SINTEGRA
                                // 12345678: sum 156, r 2 → 9.
-         {"123456789", true}, // calculado
+         {"123456789", true},  // calculado
          {"120000386", false},
          {"130000385", false}, // must start 12
      }},
@@ -156,7 +156,7 @@ const TEstado cEstados[] = {
      {
          {"15-999999-5", true}, // SINTEGRA
                                 // 15123456: 9+40+7+12+15+16+15+12 = 126, r 5 → 6.
-         {"151234566", true}, // calculado
+         {"151234566", true},   // calculado
          {"159999996", false},
          {"169999995", false}, // must start 15
      }},
@@ -164,7 +164,7 @@ const TEstado cEstados[] = {
      {
          {"06000001-5", true}, // SINTEGRA
                                // 16123456: 9+48+7+12+15+16+15+12 = 134, r 2 → 9.
-         {"161234569", true}, // calculado
+         {"161234569", true},  // calculado
          {"161234568", false},
          {"1612345", false},
      }},
@@ -173,7 +173,7 @@ const TEstado cEstados[] = {
          {"123.45678-50", true}, // SEFAZ-PR
                                  // 90123456: 9·3+0·2+1·7+2·6+3·5+4·4+5·3+6·2 = 104, r 5 → 6;
                                  // 901234566: 9·4+0·3+1·2+2·7+3·6+4·5+5·4+6·3+6·2 = 140, r 8 → 3.
-         {"9012345663", true}, // calculado
+         {"9012345663", true},   // calculado
          {"1234567851", false},
          {"1234567840", false},
          {"123456785", false}, // 9 digits
@@ -184,7 +184,7 @@ const TEstado cEstados[] = {
          {"18.1.001.0000004-9", true}, // SINTEGRA (14 digits)
                                        // 1234567: 8+14+18+20+20+18+14 = 112, r 2 → 9; 12345679:
                                        // 9+16+21+24+25+24+21+18 = 158, r 4 → 7.
-         {"123456797", true}, // calculado
+         {"123456797", true},          // calculado
          {"032141841", false},
          {"18100100000048", false},
          {"03214184", false}, // 8 digits
@@ -201,7 +201,7 @@ const TEstado cEstados[] = {
      {
          {"99.999.99-3", true}, // SINTEGRA
                                 // 1234567: 1·2+2·7+3·6+4·5+5·4+6·3+7·2 = 106, r 7 → 4.
-         {"12345674", true}, // calculado
+         {"12345674", true},    // calculado
          {"99999994", false},
          {"999999930", false}, // 9 digits
      }},
@@ -210,7 +210,7 @@ const TEstado cEstados[] = {
          {"20.040.040-1", true},   // SINTEGRA (9 digits)
          {"20.0.040.040-0", true}, // SINTEGRA (10 digits)
                                    // 20123456: 18+0+7+12+15+16+15+12 = 95; 950 mod 11 = 4 → 4.
-         {"201234564", true}, // calculado
+         {"201234564", true},      // calculado
          {"200400402", false},
          {"210400401", false}, // must start 20
      }},
@@ -218,7 +218,7 @@ const TEstado cEstados[] = {
      {
          {"224/3658792", true}, // SINTEGRA
                                 // 101234567: 1·2+0·9+1·8+2·7+3·6+4·5+5·4+6·3+7·2 = 114, r 4 → 7.
-         {"1012345677", true}, // calculado
+         {"1012345677", true},  // calculado
          {"2243658793", false},
          {"224365879", false}, // 9 digits
      }},
@@ -227,7 +227,7 @@ const TEstado cEstados[] = {
          {"101.62521-3", true},     // SINTEGRA (old 9 digits)
          {"0000000062521-3", true}, // SINTEGRA (14 digits)
                                     // 1234567890123: 6+10+12+12+10+54+56+56+54+0+4+6+6 = 286, r 0, 11 → 1.
-         {"12345678901231", true}, // calculado (11 loses ten)
+         {"12345678901231", true},  // calculado (11 loses ten)
          {"101625214", false},
          {"00000000625214", false},
          {"1016252", false},
@@ -236,7 +236,7 @@ const TEstado cEstados[] = {
      {
          {"24006628-1", true}, // SINTEGRA
                                // 24123456: 2·1+4·2+1·3+2·4+3·5+4·6+5·7+6·8 = 143, 143 mod 9 = 8.
-         {"241234568", true}, // calculado
+         {"241234568", true},  // calculado
          {"240066282", false},
          {"250066281", false}, // must start 24
      }},
@@ -244,16 +244,16 @@ const TEstado cEstados[] = {
      {
          {"251.040.852", true}, // SINTEGRA
                                 // 12345678: sum 156, r 2 → 9.
-         {"123456789", true}, // calculado
+         {"123456789", true},   // calculado
          {"251040853", false},
          {"25104085", false},
      }},
     {"SP",
      {
-         {"110.042.490.114", true},  // SINTEGRA (industry and commerce)
-         {"P-01100424.3/002", true}, // SINTEGRA (rural producer)
-                                     // 51500160: 5·1+1·3+5·4+0·5+0·6+1·7+6·8+0·10 = 83, r 6 → 6;
-                                     // 51500160601: 15+2+50+0+0+7+36+0+24+0+2 = 136, r 4 → 4.
+         {"110.042.490.114", true},   // SINTEGRA (industry and commerce)
+         {"P-01100424.3/002", true},  // SINTEGRA (rural producer)
+                                      // 51500160: 5·1+1·3+5·4+0·5+0·6+1·7+6·8+0·10 = 83, r 6 → 6;
+                                      // 51500160601: 15+2+50+0+0+7+36+0+24+0+2 = 136, r 4 → 4.
          {"515001606014", true},      // calculado
          {"p012345675001", true},     // calculado (rural producer, lower-case p)
          {"110042490115", false},     // second digit wrong
@@ -266,7 +266,7 @@ const TEstado cEstados[] = {
      {
          {"27123456-3", true}, // SINTEGRA
                                // 12345678: sum 156, r 2 → 9.
-         {"123456789", true}, // calculado
+         {"123456789", true},  // calculado
          {"271234564", false},
          {"2712345636", false},
      }},
@@ -274,9 +274,9 @@ const TEstado cEstados[] = {
      {
          {"29 01 022783 6", true}, // SINTEGRA (11 digits, category 01)
                                    // 29022783: 2·9+9·8+0·7+2·6+2·5+7·4+8·3+3·2 = 170, r 5 → 6.
-         {"29.022.783-6", true}, // calculado (current 9 digits)
-         {"29991234569", true},  // calculado (category 99)
-         {"29041234569", false}, // category 04 does not exist
+         {"29.022.783-6", true},   // calculado (current 9 digits)
+         {"29991234569", true},    // calculado (category 99)
+         {"29041234569", false},   // category 04 does not exist
          {"29010227837", false},
          {"290227837", false},
          {"2901022783", false}, // 10 digits

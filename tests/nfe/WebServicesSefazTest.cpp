@@ -2,12 +2,12 @@
 // certificate as client certificate: each outcome the simulator can produce,
 // as the engine component sees it.
 
+#include "nfe/MotorNFe.h"
 #include "nfe/apoio/ApoioNFe.h"
 #include "nfe/apoio/CertificadosTeste.h"
 #include "nfe/apoio/DocumentosNFeTeste.h"
-#include "support/MensagemErro.h"
-#include "nfe/MotorNFe.h"
 #include "nfe/apoio/SimuladorSefaz.h"
+#include "support/MensagemErro.h"
 
 #include <QFile>
 

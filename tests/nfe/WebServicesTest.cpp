@@ -2,11 +2,11 @@
 // and every service run against answers fed by hand in place of the HTTPS post
 // (the same runs against the SEFAZ simulator over TLS are in WebServicesSefazTest).
 
+#include "nfe/MotorNFe.h"
 #include "nfe/apoio/ApoioNFe.h"
 #include "nfe/apoio/CertificadosTeste.h"
 #include "nfe/apoio/DocumentosNFeTeste.h"
 #include "support/MensagemErro.h"
-#include "nfe/MotorNFe.h"
 
 #include "support/Apoio.h"
 

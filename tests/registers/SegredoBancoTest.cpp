@@ -1,7 +1,7 @@
 #include "registers/SegredoBanco.h"
+#include "core/ProtecaoSegredo.h"
 #include "data/HelperDataSet.h"
 #include "support/MensagemErro.h"
-#include "core/ProtecaoSegredo.h"
 
 #include <gtest/gtest.h>
 

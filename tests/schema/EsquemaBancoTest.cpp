@@ -1,16 +1,16 @@
-#include "support/BancosTeste.h"
-#include "schema/Catalogo.h"
+#include "core/Erro.h"
 #include "data/ConexaoFactory.h"
 #include "data/DataModuleDados.h"
-#include "schema/DataModulePrincipal.h"
 #include "data/DatasetFactory.h"
-#include "core/Erro.h"
+#include "data/ServiceGeral.h"
+#include "schema/Catalogo.h"
+#include "schema/DataModulePrincipal.h"
 #include "schema/Esquema.h"
 #include "schema/GeradorDDL.h"
 #include "schema/ServiceCriacaoBanco.h"
-#include "data/ServiceGeral.h"
 #include "schema/ServiceLogAtualizacao.h"
 #include "schema/Tabelas.h"
+#include "support/BancosTeste.h"
 
 #include <QDateTime>
 
@@ -182,7 +182,8 @@ TEST_P(EsquemaBanco, AlteracoesInternasEmBancoAntigo) {
     Tdm dm(fSessao);
     const QString erro = mensagemDe([&] { dm.doExecutaAtualizacoes(); });
     EXPECT_TRUE(erro.contains("TB_PRODUTO", Qt::CaseInsensitive)) << erro.toStdString();
-    EXPECT_FALSE(TServiceGeral(fSessao).IsCampoExisteNaTabela(TB_NFE_ITEM::Tabela, TB_NFE_ITEM::REDUCAO_BC_ICMS));
+    EXPECT_FALSE(
+        TServiceGeral(fSessao).IsCampoExisteNaTabela(TB_NFE_ITEM::Tabela, TB_NFE_ITEM::REDUCAO_BC_ICMS));
 
     const TTabelaEsquema& produto = TEsquema::Tabela(TB_PRODUTO::Tabela);
     for (const auto& instrucao : TGeradorDDL::doCriarTabela(GetParam().TipoBanco, produto, {true})) {

@@ -1,6 +1,6 @@
 #include "schema/GeradorDDL.h"
-#include "data/ConexaoInterfaces.h"
 #include "core/Erro.h"
+#include "data/ConexaoInterfaces.h"
 #include "schema/Esquema.h"
 #include "schema/Tabelas.h"
 

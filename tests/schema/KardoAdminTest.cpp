@@ -1,6 +1,6 @@
-#include "support/Apoio.h"
-#include "data/ConexaoInterfaces.h"
 #include "core/HelperIni.h"
+#include "data/ConexaoInterfaces.h"
+#include "support/Apoio.h"
 
 #include <QDir>
 #include <QFile>

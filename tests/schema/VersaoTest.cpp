@@ -1,5 +1,5 @@
-#include "schema/DataModulePrincipal.h"
 #include "core/Erro.h"
+#include "schema/DataModulePrincipal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/BancosTeste.h"
 #include "data/DataModuleDados.h"
 #include "schema/ServiceCriacaoBanco.h"
+#include "support/BancosTeste.h"
 
 #include <memory>
 

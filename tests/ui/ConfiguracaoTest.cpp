@@ -1,10 +1,10 @@
-#include "data/ConexaoQtSql.h"
 #include "core/ContextoAplicacao.h"
+#include "core/HelperIni.h"
+#include "core/ProtecaoSegredo.h"
+#include "data/ConexaoQtSql.h"
 #include "data/SessaoBanco.h"
 #include "support/DialogosFake.h"
 #include "ui/telas/FormularioConfiguracao.h"
-#include "core/HelperIni.h"
-#include "core/ProtecaoSegredo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +19,6 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "support/Apoio.h"
+#include "core/Erro.h"
 #include "data/ConexaoQtSql.h"
 #include "data/DataModuleDados.h"
+#include "data/RecordSet.h"
+#include "support/Apoio.h"
 #include "support/DialogosFake.h"
-#include "core/Erro.h"
 #include "ui/telas/FormularioPrincipal.h"
 #include "ui/telas/FormularioSplash.h"
-#include "data/RecordSet.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // kardo-nfe assinar: signs an NF-e, the events of an envEvento or a voiding
 // request (the root element says which) with an A1 or A3 certificate.
 
-#include "nfe/Certificado/DFeSSL.h"
 #include "Comandos.h"
-#include "core/Erro.h"
 #include "OpcoesCertificado.h"
+#include "core/Erro.h"
+#include "nfe/Certificado/DFeSSL.h"
 
 #include <QFile>
 #include <QSaveFile>

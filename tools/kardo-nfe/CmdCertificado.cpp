@@ -1,9 +1,9 @@
 // kardo-nfe certificado: reads an A1 (PFX file) or A3 (PKCS#11 token)
 // certificate and prints the data the issuer register shows.
 
-#include "nfe/Certificado/DFeSSL.h"
 #include "Comandos.h"
 #include "OpcoesCertificado.h"
+#include "nfe/Certificado/DFeSSL.h"
 
 namespace kardonfe {
 namespace {

@@ -1,8 +1,8 @@
 // kardo-nfe chave: the 44-digit access key from its parts, for scripts that
 // name files or check keys without building a whole document.
 
-#include "nfe/Chave/ChaveAcesso.h"
 #include "Comandos.h"
+#include "nfe/Chave/ChaveAcesso.h"
 
 #include <optional>
 

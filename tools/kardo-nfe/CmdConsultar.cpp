@@ -1,9 +1,9 @@
 // kardo-nfe consultar: the situation of an NF-e at the SEFAZ by its access key.
 
-#include "nfe/Chave/ChaveAcesso.h"
 #include "Comandos.h"
-#include "nfe/MotorNFe.h"
 #include "OpcoesCertificado.h"
+#include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/MotorNFe.h"
 
 namespace kardonfe {
 namespace {

@@ -2,9 +2,9 @@
 // authorization writes the NF-e with its protocol (nfeProc).
 
 #include "Comandos.h"
+#include "OpcoesCertificado.h"
 #include "core/Erro.h"
 #include "nfe/MotorNFe.h"
-#include "OpcoesCertificado.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

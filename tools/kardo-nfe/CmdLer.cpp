@@ -5,8 +5,8 @@
 
 #include "Comandos.h"
 
-#include "nfe/Arquivos/ArquivosNFe.h"
 #include "core/Erro.h"
+#include "nfe/Arquivos/ArquivosNFe.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/Xml/NFeXmlReader.h"
 #include "nfe/Xml/NFeXmlWriter.h"

@@ -1,8 +1,8 @@
 // kardo-nfe status: asks the state's authoriser whether the service is running.
 
 #include "Comandos.h"
-#include "nfe/MotorNFe.h"
 #include "OpcoesCertificado.h"
+#include "nfe/MotorNFe.h"
 
 namespace kardonfe {
 namespace {

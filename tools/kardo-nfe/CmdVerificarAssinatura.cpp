@@ -1,8 +1,8 @@
 // kardo-nfe verificar-assinatura: checks every XML signature of a file
 // (digest of the signed element and signature value with its certificate).
 
-#include "nfe/Assinatura/AssinadorXml.h"
 #include "Comandos.h"
+#include "nfe/Assinatura/AssinadorXml.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "AssinadorServidor.h"
 
-#include "nfe/Assinatura/AssinadorXml.h"
 #include "core/Erro.h"
+#include "nfe/Assinatura/AssinadorXml.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

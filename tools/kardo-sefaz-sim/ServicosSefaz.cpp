@@ -1,9 +1,9 @@
 #include "ServicosSefaz.h"
 
-#include "nfe/Assinatura/AssinadorXml.h"
-#include "core/Erro.h"
-#include "nfe/Schema/ValidadorSchema.h"
 #include "XmlSimulador.h"
+#include "core/Erro.h"
+#include "nfe/Assinatura/AssinadorXml.h"
+#include "nfe/Schema/ValidadorSchema.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "ServidorSefaz.h"
 
-#include "core/Erro.h"
 #include "XmlSimulador.h"
+#include "core/Erro.h"
 
 #include <QDateTime>
 #include <QHash>

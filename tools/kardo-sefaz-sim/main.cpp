@@ -8,11 +8,11 @@
 #include "AssinadorServidor.h"
 #include "BaseSimulador.h"
 #include "Cenario.h"
-#include "core/Erro.h"
 #include "ServicosSefaz.h"
 #include "ServidorSefaz.h"
 #include "TabelaServicos.h"
 #include "XmlSimulador.h"
+#include "core/Erro.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "nfe/Assinatura/AssinadorXml.h"
 
-#include "nfe/Certificado/OpenSSLInterno.h"
 #include "core/Erro.h"
 #include "nfe/Assinatura/LibXmlInterno.h"
+#include "nfe/Certificado/OpenSSLInterno.h"
 
 #include <libxml/c14n.h>
 #include <libxml/parserInternals.h>

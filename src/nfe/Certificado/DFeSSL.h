@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nfe/Configuracao/CamadaSeguranca.h"
 #include "nfe/Certificado/DadosCertificado.h"
+#include "nfe/Configuracao/CamadaSeguranca.h"
 #include "nfe/TiposMotor.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "nfe/Schema/ValidadorSchema.h"
 
-#include "nfe/Assinatura/LibXmlInterno.h"
 #include "core/Erro.h"
+#include "nfe/Assinatura/LibXmlInterno.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "nfe/WebServices/WebServicesNFe.h"
 
+#include "core/ContextoAplicacao.h"
 #include "nfe/Arquivos/ArquivosNFe.h"
 #include "nfe/Chave/ChaveAcesso.h"
-#include "core/ContextoAplicacao.h"
 #include "nfe/MotorNFe.h"
 #include "nfe/Schema/SchemaNFe.h"
 #include "nfe/WebServices/TransporteHttp.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Dialogos.h"
 #include "data/ServiceConfiguracao.h"
+#include "ui/Dialogos.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "ui/telas/FormularioPrincipal.h"
 
-#include "data/DataModuleDados.h"
 #include "core/Erro.h"
-#include "ui/telas/FormularioConfiguracao.h"
-#include "ui/FormularioFundo.h"
 #include "core/HelperIni.h"
+#include "data/DataModuleDados.h"
 #include "data/RecordSet.h"
+#include "ui/FormularioFundo.h"
+#include "ui/telas/FormularioConfiguracao.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "nfe/apoio/DocumentosNFeTeste.h"
 
-#include "nfe/apoio/ApoioNFe.h"
 #include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/apoio/ApoioNFe.h"
 
 #include <QDir>
 
