@@ -85,7 +85,7 @@ bool IsValoresIguais(const QVariant& aA, const QVariant& aB) {
 void doGravarLogCampos(const TRecordSet& aCDS) {
     if (THelperIni::doLeBoolean(QStringLiteral("PARAMETROS"), QStringLiteral("GRAVAR_LOG_CAMPOS"), false,
                                 {})) {
-        THelperSystem::doGravaLogCampos(QStringLiteral("logSQL.txt"), aCDS.CamposRegistroAtual());
+        THelperSystem::doGravaLogCampos(QStringLiteral("logSQL.txt"), aCDS.CamposDoRegistro());
     }
 }
 

@@ -1069,7 +1069,7 @@ void TRecordSet::AceitarAlteracoes() {
     }
 }
 
-QList<TValorCampo> TRecordSet::CamposRegistroAtual() const {
+QList<TValorCampo> TRecordSet::CamposDoRegistro() const {
     QList<TValorCampo> r;
     r.reserve(d->Campos.size());
     for (int i = 0; i < d->Quantidade(); ++i) {

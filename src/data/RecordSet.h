@@ -147,7 +147,7 @@ public:
     void AceitarAlteracoes();
 
     // Fields of the current row as the logs take them.
-    QList<TValorCampo> CamposRegistroAtual() const;
+    QList<TValorCampo> CamposDoRegistro() const;
 
     // Stored value of field aCampo in row aLinha (0-based), without moving the
     // cursor; a row being edited gives its value before the edit. For totals

@@ -208,7 +208,7 @@ iDatasetPtr TServiceNfe::doNovaConsulta() const {
     return fSessao->NovaConsulta();
 }
 
-int TServiceNfe::doEmissorAtual() const {
+int TServiceNfe::doEmissorDaSessao() const {
     return fSessao->IdEmpresaEmissora();
 }
 
@@ -218,7 +218,7 @@ void TServiceNfe::doConsultar(const QString& aTermo, TRecordSet& aCDS, int aLimi
         .From(QStringLiteral("TB_NFE N"))
         .LeftJoin(QStringLiteral("TB_PESSOA P"), QStringLiteral("N.ID_PESSOA"), QStringLiteral("P.ID_PESSOA"))
         .Where(QStringLiteral("N.ID_EMPRESA = :ID_EMPRESA"))
-        .ParamInteger(QStringLiteral("ID_EMPRESA"), doEmissorAtual());
+        .ParamInteger(QStringLiteral("ID_EMPRESA"), doEmissorDaSessao());
     if (!aTermo.isEmpty()) {
         bool numero = false;
         const int valor = aTermo.trimmed().toInt(&numero);
@@ -242,7 +242,7 @@ void TServiceNfe::doConsultarNfe(int aNumero, int aSerie, const QString& aAmbien
     try {
         iDatasetPtr consulta = doNovaConsulta();
         consulta->Select(QStringLiteral("*")).From(TB_NFE::Tabela);
-        doFiltroNfe(*consulta, {}, doEmissorAtual(), aSerie, aNumero, aAmbiente).OpenSQL(&aCDs);
+        doFiltroNfe(*consulta, {}, doEmissorDaSessao(), aSerie, aNumero, aAmbiente).OpenSQL(&aCDs);
     } catch (const std::exception& e) {
         doRelancarComPrefixo(kPrefixoConsultarNfe, e);
     }
@@ -260,7 +260,7 @@ void TServiceNfe::doConsultarNfeStatusPeriodo(const QDateTime& aDataInicio, cons
         .Where(QStringLiteral("N.SITUACAO = :SITUACAO AND N.ID_EMPRESA = :EMPRESA AND N.DHRECBTO >= :DTI AND "
                               "N.DHRECBTO < :DTF"))
         .ParamString(QStringLiteral("SITUACAO"), aStatus)
-        .ParamInteger(QStringLiteral("EMPRESA"), doEmissorAtual())
+        .ParamInteger(QStringLiteral("EMPRESA"), doEmissorDaSessao())
         .ParamDateTime(QStringLiteral("DTI"), aDataInicio.date().startOfDay())
         .ParamDateTime(QStringLiteral("DTF"), aDataFinal.date().addDays(1).startOfDay())
         .OrderDesc(QStringLiteral("N.NUMERO"))
@@ -276,7 +276,7 @@ void TServiceNfe::doCarregaDataSetNotaFiscal(int aNumeroNota, int aSerie, const 
                                "informados %1.")
                     .arg(ACDS.size()));
         }
-        const int emissor = doEmissorAtual();
+        const int emissor = doEmissorDaSessao();
         // One query object, four statements, each with its own parameters.
         iDatasetPtr consulta = doNovaConsulta();
 
@@ -347,7 +347,7 @@ void TServiceNfe::doCapturaXMLNFePorNumero(int aNumeroNota, int aSerie, const QS
     try {
         iDatasetPtr consulta = doNovaConsulta();
         consulta->Select(QString(TB_NFE::XML)).From(TB_NFE::Tabela);
-        doFiltroNfe(*consulta, {}, doEmissorAtual(), aSerie, aNumeroNota, aAmbiente).OpenSQL(&aCDS);
+        doFiltroNfe(*consulta, {}, doEmissorDaSessao(), aSerie, aNumeroNota, aAmbiente).OpenSQL(&aCDS);
     } catch (const std::exception& e) {
         doRelancarComPrefixo(kPrefixoXmlPorNumero, e);
     }
@@ -402,7 +402,7 @@ int TServiceNfe::doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente) 
     bool inserindoCabecalho = false;
     TChaveNfe chaveNova;
     try {
-        const int emissor = doEmissorAtual();
+        const int emissor = doEmissorDaSessao();
         TRecordSet cabecalho;
         TRecordSet itens;
         doConsultarNfe(aNumero, aSerie, aAmbiente, cabecalho);

@@ -88,7 +88,7 @@ public:
 
 private:
     iDatasetPtr doNovaConsulta() const;
-    int doEmissorAtual() const;
+    int doEmissorDaSessao() const;
 
     TdmDados& fDados;
     TSessaoBancoPtr fSessao;

@@ -291,7 +291,7 @@ TEST_F(RecordSetBase, CopiaDeOutroRecordSetECamposParaLog) {
     EXPECT_EQ(copia.FieldByName("NOME").ValorAntigo(), "dois");
     EXPECT_EQ(copia.FieldByName("NOME").AsString(), "DOIS");
 
-    const QList<TValorCampo> campos = copia.CamposRegistroAtual();
+    const QList<TValorCampo> campos = copia.CamposDoRegistro();
     ASSERT_EQ(campos.size(), 5);
     EXPECT_EQ(campos[1].Nome, "NOME");
     EXPECT_EQ(campos[1].Tipo, TTipoCampo::tcString);

@@ -262,7 +262,7 @@ TEST(Configuracoes, FusoManualValidado) {
 }
 
 TEST(Configuracoes, FusoManualVazioUsaODoSistema) {
-    const QString sistema = doFusoSistemaAtual();
+    const QString sistema = doFusoDoSistema();
     ASSERT_EQ(sistema.size(), 6);
     TTimeZoneConf tz;
     tz.setModoDeteccao(TTimeZoneModoDeteccao::tzManual);

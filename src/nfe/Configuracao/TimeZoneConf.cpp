@@ -42,13 +42,13 @@ void TTimeZoneConf::setModoDeteccao(TTimeZoneModoDeteccao aModo) {
     if (aModo != TTimeZoneModoDeteccao::tzManual) {
         fTimeZoneStr.clear();
     } else if (fTimeZoneStr.isEmpty()) {
-        fTimeZoneStr = doFusoSistemaAtual();
+        fTimeZoneStr = doFusoDoSistema();
     }
 }
 
 void TTimeZoneConf::setTimeZoneStr(const QString& aTexto) {
     if (aTexto.isEmpty()) {
-        fTimeZoneStr = fModoDeteccao == TTimeZoneModoDeteccao::tzManual ? doFusoSistemaAtual() : QString();
+        fTimeZoneStr = fModoDeteccao == TTimeZoneModoDeteccao::tzManual ? doFusoDoSistema() : QString();
         return;
     }
     doValidarFuso(aTexto);
@@ -69,6 +69,6 @@ int doSegundosDoFuso(const QString& aTexto) {
     return aTexto[0] == QLatin1Char('-') ? -segundos : segundos;
 }
 
-QString doFusoSistemaAtual() {
+QString doFusoDoSistema() {
     return doTextoFuso(QDateTime::currentDateTime().offsetFromUtc());
 }

@@ -32,4 +32,4 @@ QString doTextoFuso(int aSegundos);
 // Seconds east of UTC of a valid "±hh:mm" text.
 int doSegundosDoFuso(const QString& aTexto);
 // "±hh:mm" of the machine's offset right now.
-QString doFusoSistemaAtual();
+QString doFusoDoSistema();

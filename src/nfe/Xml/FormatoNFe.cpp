@@ -214,7 +214,7 @@ QString doFusoConfigurado(const TTimeZoneConf& aConf, int acUF, const QDateTime&
     case TTimeZoneModoDeteccao::tzPCN:
         return doFusoHorarioUF(acUF, aDataHora);
     case TTimeZoneModoDeteccao::tzManual:
-        return aConf.TimeZoneStr().isEmpty() ? doFusoSistemaAtual() : aConf.TimeZoneStr();
+        return aConf.TimeZoneStr().isEmpty() ? doFusoDoSistema() : aConf.TimeZoneStr();
     case TTimeZoneModoDeteccao::tzSistema:
         break;
     }

@@ -127,13 +127,13 @@ public:
     const TNoXml* No() const { return fNo; }
     const char* Nome() const { return fNo->nome; }
     // Local name of the element under the cursor (null at the end).
-    const char* NomeAtual() const { return fCursor ? fCursor->nome : nullptr; }
+    const char* NomeNoCursor() const { return fCursor ? fCursor->nome : nullptr; }
     bool Atual(const char* aTag) const { return IsNome(fCursor, aTag); }
 
     // Takes the element under the cursor when it has this tag (null otherwise).
-    const TNoXml* Tomar(const char* aTag) { return Atual(aTag) ? TomarAtual() : nullptr; }
+    const TNoXml* Tomar(const char* aTag) { return Atual(aTag) ? TomarNoCursor() : nullptr; }
     // Takes the element under the cursor whatever its tag.
-    const TNoXml* TomarAtual() {
+    const TNoXml* TomarNoCursor() {
         const TNoXml* no = fCursor;
         if (no) {
             fCursor = fDoc->Proximo(no);

@@ -535,14 +535,14 @@ void lerGrupoIcms(TGrupoXml& g, TICMS& icms) {
     const bool partilha = leitorxml::IsMesmoNome(grupo, "ICMSPart");
     const bool repasse = leitorxml::IsMesmoNome(grupo, "ICMSST");
     std::size_t proximo = 0;
-    while (const char* tag = g.NomeAtual()) {
+    while (const char* tag = g.NomeNoCursor()) {
         if (leitorxml::IsMesmoNome(tag, "orig")) {
             g.LerCodigo("orig", icms.orig, doOrigDeCodigo);
         } else if (leitorxml::IsMesmoNome(tag, "CST")) {
             // The shared-ICMS and ST-transfer groups reuse the codes 10/20/90 and
             // 41/60; the model tells them apart by member.
             leitorxml::TTextoCurto curto;
-            const QString codigo = curto.Texto(g.TextoFolha(g.TomarAtual())).trimmed();
+            const QString codigo = curto.Texto(g.TextoFolha(g.TomarNoCursor())).trimmed();
             bool ok = false;
             TpcnCSTIcms cst = doCSTIcmsDeCodigo(codigo, ok);
             if (partilha) {
@@ -588,7 +588,7 @@ void lerGrupoIcms(TGrupoXml& g, TICMS& icms) {
 
 void lerIcms(TGrupoXml& g, TICMS& icms) {
     // One ICMSxx group inside ICMS.
-    const leitorxml::TNoXml* no = g.TomarAtual();
+    const leitorxml::TNoXml* no = g.TomarNoCursor();
     if (!no || std::strncmp(no->nome, "ICMS", 4) != 0) {
         throw EKardoException(
             QStringLiteral("O XML da NF-e não contém o grupo do ICMS do item dentro de <ICMS>"));
@@ -643,7 +643,7 @@ void lerIssqn(TGrupoXml& g, TISSQN& s) {
 template <class T, class C>
 void lerPisCofins(TGrupoXml& g, const char* aNome, T& t, C aConverterCST, const char* aTagAliquota,
                   TDecimalNFe T::*aAliquota, const char* aTagValor, TDecimalNFe T::*aValor) {
-    const leitorxml::TNoXml* no = g.TomarAtual();
+    const leitorxml::TNoXml* no = g.TomarNoCursor();
     if (!no || std::strncmp(no->nome, aNome, std::strlen(aNome)) != 0) {
         throw EKardoException(QStringLiteral("O XML da NF-e não contém o grupo do %1 do item dentro de <%1>")
                                   .arg(QLatin1String(aNome)));
