@@ -11,9 +11,11 @@ PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # Qt 6 with SQL drivers
     qt6-base-dev qt6-base-dev-tools
+    # Portuguese texts of Qt's own dialogs and buttons (qtbase_pt_BR)
+    qt6-translations-l10n
     libqt6sql6-ibase libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc libqt6sql6-sqlite
-    # screens without a display
-    xvfb xauth imagemagick x11-apps fonts-dejavu-core tzdata
+    # screens without a display; xcb headers for the compositor check of the modal backdrop
+    xvfb xauth imagemagick x11-apps fonts-dejavu-core tzdata libxcb1-dev
     # Firebird 3 (embedded engine, server, tools, headers)
     libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
     # PostgreSQL, MariaDB, SQLite

@@ -2,7 +2,9 @@
 
 #include "core/ContextoAplicacao.h"
 #include "core/Erro.h"
+#include "core/HelperLog.h"
 #include "core/HelperSystem.h"
+#include "core/Implantacao.h"
 #include "data/DataModuleDados.h"
 #include "data/RecordSet.h"
 #include "invoices/ServiceNfe.h"
@@ -15,8 +17,10 @@
 #include "registers/telas/FormularioTransportadoraConsulta.h"
 #include "registers/telas/FormularioUnidadeMedidaConsulta.h"
 #include "schema/DataModulePrincipal.h"
+#include "schema/ServiceCriacaoBanco.h"
 #include "ui/DialogWindowsAlert.h"
 #include "ui/SistemaFormularioAguarde.h"
+#include "ui/TraducaoQt.h"
 #include "ui/telas/FormularioSplash.h"
 
 #include <QDir>
@@ -34,6 +38,11 @@ TInicializacao::TInicializacao(TOpcoes aOpcoes) : fOpcoes(std::move(aOpcoes)) {
 TInicializacao::~TInicializacao() = default;
 
 std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
+    // Qt's own buttons and dialogs in Portuguese from the first dialog on.
+    TTraducaoQt::doInstalar();
+    if (!doVerificarArquivoConfiguracao()) {
+        return nullptr;
+    }
     // The program's one database session, handed to every data module and service.
     try {
         sessao = TSessaoBanco::New();
@@ -112,7 +121,7 @@ std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
     } catch (const std::exception&) {
         dep.versao = QStringLiteral(KARDO_VERSAO);
     }
-    if (fOpcoes.verificarDataInternet) {
+    if (fOpcoes.verificarDataInternet && IsServicoDataConfigurado()) {
         dep.dataInternetDiferente = [] { return THelperSystem::doDataInternetDiferente(); };
     }
     // The invoice services count for the current issuer, which is the one the window passes.
@@ -125,6 +134,68 @@ std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
     auto principal = std::make_unique<TfrmPrincipal>(std::move(dep));
     doRegistrarTelas(*principal);
     return principal;
+}
+
+bool TInicializacao::doVerificarArquivoConfiguracao() {
+    const QString pasta = QDir::toNativeSeparators(fOpcoes.pastaExecutavel);
+    const QString arquivo = QDir(fOpcoes.pastaExecutavel).filePath(TServiceCriacaoBanco::NomeArquivoIni);
+    if (QFile::exists(arquivo)) {
+        return true;
+    }
+    THelperLog::doGravaLogInicializacao(
+        QStringLiteral("%1 não encontrado em %2.").arg(TServiceCriacaoBanco::NomeArquivoIni, pasta));
+    const QString banco =
+        QDir::toNativeSeparators(TServiceCriacaoBanco::doArquivoBancoEmbarcado(fOpcoes.pastaExecutavel));
+    const TRespostaDialogo resposta = fOpcoes.dialogos->doExibeConfirmationWarning(
+        QStringLiteral("CONFIGURAÇÃO DO BANCO DE DADOS NÃO ENCONTRADA"),
+        QStringLiteral("Falta o arquivo %1 na pasta do programa (%2). É ele que diz onde fica o banco "
+                       "de dados.\n"
+                       "Deseja criar agora um banco de dados novo, neste computador (Firebird embarcado, "
+                       "em %3)?\n"
+                       "Responda NÃO para sair sem mudar nada. Para usar um banco que já existe, crie o "
+                       "arquivo com \"kardo-admin criar-ini\" e ajuste nele o banco, o servidor, o usuário "
+                       "e a senha.")
+            .arg(TServiceCriacaoBanco::NomeArquivoIni, pasta, banco));
+    if (resposta != TRespostaDialogo::Sim) {
+        return false;
+    }
+    QString ini;
+    try {
+        TfrmAguarde::AguardeProcessamento(QStringLiteral("Criando o banco de dados ..."));
+        ini = TServiceCriacaoBanco::doCriarIni(fOpcoes.pastaExecutavel);
+        TServiceCriacaoBanco::doCriarBanco(ini);
+        TfrmAguarde::Fechar();
+    } catch (const std::exception& e) {
+        TfrmAguarde::Fechar();
+        // The database removed what it had made; the settings of a database that is not there go too.
+        if (!ini.isEmpty()) {
+            QFile::remove(ini);
+        }
+        fOpcoes.dialogos->doExibeDialogDanger(QStringLiteral("ERRO AO CRIAR O BANCO DE DADOS"),
+                                              doMensagemDe(e));
+        return false;
+    }
+    THelperLog::doGravaLogInicializacao(QStringLiteral("Banco de dados novo criado em %1.").arg(banco));
+    return true;
+}
+
+bool TInicializacao::IsServicoDataConfigurado() {
+    QString endereco;
+    try {
+        endereco = TImplantacao::UrlWebServiceProvedor().trimmed();
+    } catch (const std::exception&) {
+        // An unreadable Implantacao.ini is the check's own failure to report.
+        return true;
+    }
+    if (!endereco.isEmpty()) {
+        return true;
+    }
+    // An address the installation has not filled is no error: the check is skipped.
+    THelperLog::doGravaLogInicializacao(
+        QStringLiteral("Data do computador não conferida pela internet: o endereço do web service do "
+                       "provedor ([WEBSERVICE] URL_BASE em %1) não foi preenchido.")
+            .arg(TImplantacao::NomeArquivo()));
+    return false;
 }
 
 namespace {
@@ -162,7 +233,7 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
             // A saved, inactivated or deleted issuer shows at once in the top bar's list.
             emissores.emissoresAlterados = [dados, &aJanela] {
                 dados->doCarregaEmissores();
-                aJanela.doAtualizarListaEmissores();
+                aJanela.doEmissoresAlterados();
             };
             return new TfrmEmissoresConsulta(
                 TDependenciasConsulta{

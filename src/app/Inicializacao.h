@@ -41,5 +41,12 @@ public:
     void doRegistrarTelas(TfrmPrincipal& aPrincipal);
 
 private:
+    // The settings file next to the program, or the user's leave to create it with a new
+    // embedded database there and then. False: the program ends.
+    bool doVerificarArquivoConfiguracao();
+    // Whether the installation filled the address the computer-date check asks (one log
+    // line when it did not).
+    static bool IsServicoDataConfigurado();
+
     TOpcoes fOpcoes;
 };

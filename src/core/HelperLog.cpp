@@ -15,6 +15,13 @@ void THelperLog::doLimpaLog(const QString& aPasta, int aDiasManter) {
     TArquivoLog::doLimpar(aPasta, aDiasManter);
 }
 
+void THelperLog::doGravaLogInicializacao(const QString& aTexto) noexcept {
+    try {
+        doGravaLog(QStringLiteral("LogInicializacao.txt"), QStringLiteral("Inicializacao"), aTexto, true);
+    } catch (...) { // see the header: a lost log line never stops the program
+    }
+}
+
 void THelperLog::doGravaLogMotorNFe(const QString& aLinha) {
     const TDestinoLog destino = doDestinoLogMotorNFe(TContextoAplicacao::Agora());
     doGravaLog(destino.Arquivo, destino.Pasta, aLinha, false);

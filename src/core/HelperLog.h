@@ -23,6 +23,11 @@ public:
     // Retention cleanup of folder `aPasta` (a path).
     static void doLimpaLog(const QString& aPasta, int aDiasManter);
 
+    // One line of the start-up log "Inicializacao/LogInicializacao.txt" (steps
+    // skipped or left out, with their reason). A log that cannot be written is
+    // no reason to stop the program: never raises.
+    static void doGravaLogInicializacao(const QString& aTexto) noexcept;
+
     // One line of the NF-e engine log: "rotinas-sefaz/Log-nfe-ddMMyyyy.txt", no prefix.
     static void doGravaLogMotorNFe(const QString& aLinha);
 

@@ -124,7 +124,7 @@ QString TServiceCriacaoBanco::doCriarIni(const QString& aPasta) {
     if (!QDir().mkpath(pasta)) {
         throw EKardoException(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
     }
-    const QString banco = QDir(pasta).filePath(QStringLiteral("dados/KARDO.FDB"));
+    const QString banco = doArquivoBancoEmbarcado(pasta);
     THelperIni::doGravaInteger(kConexao, QStringLiteral("TIPO_BANCO"), TipoBanco::Firebird, arquivo);
     THelperIni::doGravaInteger(kConexao, QStringLiteral("TIPO_ENGINE"), TipoEngine::Padrao, arquivo);
     THelperIni::doGravaString(kConexao, QStringLiteral("Servidor"), {}, arquivo);
@@ -133,6 +133,11 @@ QString TServiceCriacaoBanco::doCriarIni(const QString& aPasta) {
     // 452), and the program always sends one NF-e per lot.
     THelperIni::doGravaBoolean(QStringLiteral("PARAMETROS"), QStringLiteral("MODO_SINCRONO"), true, arquivo);
     return arquivo;
+}
+
+QString TServiceCriacaoBanco::doArquivoBancoEmbarcado(const QString& aPasta) {
+    return QDir(QDir(aPasta.isEmpty() ? QDir::currentPath() : aPasta).absolutePath())
+        .filePath(QStringLiteral("dados/KARDO.FDB"));
 }
 
 TResultadoCriacaoBanco TServiceCriacaoBanco::doCriarBanco(const QString& aArquivoIni,

@@ -31,6 +31,8 @@ public:
     // embedded Firebird database aPasta/dados/KARDO.FDB, synchronous sending
     // on. Refuses an existing file. Returns the file's path.
     static QString doCriarIni(const QString& aPasta);
+    // The embedded database file doCriarIni names for aPasta.
+    static QString doArquivoBancoEmbarcado(const QString& aPasta);
 
     // Creates the database the settings file describes (a relative name is
     // taken from the working directory; empty means NomeArquivoIni):

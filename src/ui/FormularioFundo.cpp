@@ -1,11 +1,15 @@
 #include "ui/FormularioFundo.h"
 
+#include "ui/ComposicaoJanelas.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,6 +51,53 @@ void TfrmFundo::AjustarArea() {
     }
 }
 
+void TfrmFundo::doPrepararExibicao() {
+    AjustarArea();
+    if (TComposicaoJanelas::IsAtiva()) {
+        fImagem = QPixmap();
+        setWindowOpacity(cAlfa / 255.0);
+    } else {
+        fImagem = doCapturarTela();
+        setWindowOpacity(1.0);
+    }
+    update();
+}
+
+QPixmap TfrmFundo::doCapturarTela() const {
+    const QRect area = geometry();
+    QPixmap imagem;
+    if (QScreen* tela = QGuiApplication::primaryScreen()) {
+        imagem = tela->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    }
+    if (imagem.size() != area.size()) {
+        imagem = QPixmap(area.size());
+        imagem.fill(Qt::black);
+    }
+    QPainter pintor(&imagem);
+    // The program's own windows as they are drawn, not as the screen last showed them: a
+    // window that has just closed may still be there, the one below not yet painted again.
+    // Main windows first, the smaller ones (wait band, tool windows) over them.
+    QWidgetList janelas = QApplication::topLevelWidgets();
+    std::stable_partition(janelas.begin(), janelas.end(),
+                          [](const QWidget* aJanela) { return aJanela->inherits("QMainWindow"); });
+    for (QWidget* janela : janelas) {
+        if (janela == this || !janela->isVisible() || janela->isMinimized() ||
+            janela->windowModality() != Qt::NonModal) {
+            continue;
+        }
+        pintor.drawPixmap(janela->geometry().topLeft() - area.topLeft(), janela->grab());
+    }
+    pintor.fillRect(imagem.rect(), QColor(0, 0, 0, cAlfa));
+    return imagem;
+}
+
+void TfrmFundo::paintEvent(QPaintEvent* aEvento) {
+    QWidget::paintEvent(aEvento);
+    if (!fImagem.isNull()) {
+        QPainter(this).drawPixmap(0, 0, fImagem);
+    }
+}
+
 TFundoModal::TFundoModal(QObject* aParent) : QObject(aParent) {}
 
 // The curtain is a child of the parent widget or held here; QPointer covers a parent that went first.
@@ -73,23 +124,35 @@ void TFundoModal::doExibirFundo() {
             fFundo = fFundoSemDono.get();
         }
     }
-    fFundo->AjustarArea();
-    if (fFundo->isVisible()) {
-        // A nested modal: keep the curtain under the newest one.
-        fFundo->raise();
-    } else {
+    if (!fFundo->isVisible()) {
+        fFundo->doPrepararExibicao();
         fFundo->show();
+    } else if (fFundo->IsTranslucido()) {
+        // A nested modal: the translucent curtain goes over the one below it as well.
+        fFundo->AjustarArea();
+        fFundo->raise();
     }
+    // A nested modal over the darkened picture just opens above everything: the picture
+    // would have to be taken again to dim the modal below it too.
+}
+
+void TFundoModal::doManterAcimaDoFundo(QWidget* aJanela) {
+    QTimer::singleShot(0, aJanela, [aJanela, fundo = fFundo] {
+        if (aJanela->isVisible() && fundo && fundo->isVisible()) {
+            aJanela->raise();
+        }
+    });
 }
 
 bool TFundoModal::eventFilter(QObject* aObjeto, QEvent* aEvento) {
     const QEvent::Type tipo = aEvento->type();
     if ((tipo == QEvent::Show || tipo == QEvent::Hide) && aObjeto->isWidgetType()) {
-        const auto* janela = static_cast<QWidget*>(aObjeto);
+        auto* janela = static_cast<QWidget*>(aObjeto);
         if (IsModal(janela)) {
             // Show reaches filters before the window itself appears, so the curtain lands beneath it.
             if (tipo == QEvent::Show) {
                 doExibirFundo();
+                doManterAcimaDoFundo(janela);
             } else if (fFundo && fFundo->isVisible() && !IsOutroModalVisivel(janela)) {
                 fFundo->hide();
             }

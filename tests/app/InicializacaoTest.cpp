@@ -168,10 +168,111 @@ TEST(InicializacaoTest, SemArquivoIniNaPastaDoProgramaTermina) {
     TPastaTeste outra;
     QFile::copy(pasta.Arquivo(QStringLiteral("String_Conexao.ini")),
                 outra.Arquivo(QStringLiteral("String_Conexao.ini")));
-    auto opcoes = doOpcoes(std::make_shared<TDialogosFake>(), nullptr);
+    auto dialogos = std::make_shared<TDialogosFake>();
+    // Asked whether to create a new database there, the user says no.
+    dialogos->Responder(TRespostaDialogo::Nao);
+    auto opcoes = doOpcoes(dialogos, nullptr);
     opcoes.pastaExecutavel = pasta.Caminho() + QStringLiteral("/sem-ini");
     TInicializacao inicializacao(opcoes);
     EXPECT_EQ(inicializacao.Executar(), nullptr);
+    // Asked before anything reads the database, and nothing was created.
+    ASSERT_EQ(dialogos->Chamadas().size(), 1);
+    EXPECT_EQ(dialogos->Chamadas()[0].Titulo,
+              QStringLiteral("CONFIGURAÇÃO DO BANCO DE DADOS NÃO ENCONTRADA"));
+    EXPECT_FALSE(QFile::exists(opcoes.pastaExecutavel));
+}
+
+TEST(InicializacaoTest, SemArquivoIniCriaOBancoEmbarcadoQuandoOUsuarioAceita) {
+    TPastaTeste pasta;
+    auto dialogos = std::make_shared<TDialogosFake>();
+    dialogos->Responder(TRespostaDialogo::Sim);
+    TInicializacao inicializacao(doOpcoes(dialogos, nullptr));
+    std::unique_ptr<TfrmPrincipal> principal = inicializacao.Executar();
+    ASSERT_NE(principal, nullptr);
+    ASSERT_EQ(dialogos->Chamadas().size(), 1);
+    const TDialogosFake::TChamada& pergunta = dialogos->Chamadas()[0];
+    EXPECT_EQ(pergunta.Tipo, tmQuestionWarning);
+    // Says what is missing, where, what a yes creates and how to do it by hand instead.
+    for (const QString& trecho :
+         {QStringLiteral("Falta o arquivo String_Conexao.ini na pasta do programa (%1)").arg(pasta.Caminho()),
+          pasta.Arquivo(QStringLiteral("dados/KARDO.FDB")), QStringLiteral("kardo-admin criar-ini")}) {
+        EXPECT_TRUE(pergunta.Mensagem.contains(trecho)) << pergunta.Mensagem.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(pasta.Arquivo(QStringLiteral("String_Conexao.ini"))));
+    EXPECT_TRUE(QFile::exists(pasta.Arquivo(QStringLiteral("dados/KARDO.FDB"))));
+    EXPECT_EQ(inicializacao.dmDados->cdsEmissores.RecordCount(), 0);
+    principal.reset();
+}
+
+TEST(InicializacaoTest, PrimeiraExecucaoSemEmissorNaoMostraDialogoEIndicaOPrimeiroPasso) {
+    TPastaTeste pasta;
+    doPrepararInstalacao(pasta, 0);
+    // The deployment settings as shipped: the provider's address is not filled.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KARDO_IMPLANTACAO_EXEMPLO),
+                            pasta.Arquivo(QStringLiteral("Implantacao.ini"))));
+    auto dialogos = std::make_shared<TDialogosFake>();
+    auto opcoes = doOpcoes(dialogos, nullptr);
+    opcoes.verificarDataInternet = true;
+    TInicializacao inicializacao(opcoes);
+    std::unique_ptr<TfrmPrincipal> principal = inicializacao.Executar();
+    ASSERT_NE(principal, nullptr);
+    principal->resize(1366, 768);
+    principal->show();
+    // The computer-date check runs just after the first show.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogos->Chamadas().isEmpty()) << dialogos->Chamadas()[0].Titulo.toStdString();
+    const QString log =
+        QString::fromUtf8(pasta.Ler(QStringLiteral("Log/Inicializacao/LogInicializacao.txt")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Data do computador não conferida pela internet")))
+        << log.toStdString();
+
+    auto* passos = principal->findChild<QWidget*>(QStringLiteral("pnlPrimeirosPassos"));
+    ASSERT_NE(passos, nullptr);
+    EXPECT_TRUE(passos->isVisible());
+    EXPECT_FALSE(principal->findChild<QWidget*>(QStringLiteral("pnlDashboard"))->isVisible());
+    EXPECT_TRUE(principal->grab().save(doPastaCapturas() + QStringLiteral("/primeira_execucao.png")));
+
+    // The first step's button opens the issuer screen.
+    auto* botao = principal->findChild<QPushButton*>(QStringLiteral("btnPrimeirosPassos"));
+    EXPECT_EQ(botao->text(), QStringLiteral("Cadastrar o primeiro emissor"));
+    botao->click();
+    auto* paginas = principal->findChild<QTabWidget*>(QStringLiteral("pgcContainer"));
+    ASSERT_EQ(paginas->count(), 2);
+    EXPECT_NE(principal->findChild<TfrmEmissoresConsulta*>(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        principal->grab().save(doPastaCapturas() + QStringLiteral("/primeira_execucao_emissores.png")));
+    EXPECT_TRUE(dialogos->Chamadas().isEmpty());
+    principal.reset();
+}
+
+TEST(InicializacaoTest, EmissorAtualExcluidoDeixaAJanelaSemEmissor) {
+    TPastaTeste pasta;
+    doPrepararInstalacao(pasta, 3);
+    auto dialogos = std::make_shared<TDialogosFake>();
+    TInicializacao inicializacao(doOpcoes(dialogos, nullptr));
+    std::unique_ptr<TfrmPrincipal> principal = inicializacao.Executar();
+    ASSERT_NE(principal, nullptr);
+    principal->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(inicializacao.dmDados->IdEmpresaEmissora(), 3);
+
+    principal->findChild<QPushButton*>(QStringLiteral("btnMenuEmissores"))->click();
+    auto* emissores = principal->findChild<TfrmEmissoresConsulta*>();
+    ASSERT_NE(emissores, nullptr);
+    // Ordered by name, the default issuer (EMPRESA 03) is the third row; the confirmation says yes.
+    emissores->doExcluirEmissor(2);
+    EXPECT_EQ(inicializacao.dmDados->cdsEmissores.RecordCount(), 2);
+    EXPECT_EQ(inicializacao.dmDados->IdEmpresaEmissora(), 0);
+    auto* combo = principal->findChild<QComboBox*>(QStringLiteral("cmbEmpresaEmissora"));
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_FALSE(principal->findChild<QWidget*>(QStringLiteral("pnlDashboard"))->isVisible());
+    // Only the question whether to delete: no error about an issuer that is gone.
+    ASSERT_EQ(dialogos->Chamadas().size(), 1);
+    EXPECT_EQ(dialogos->Chamadas()[0].Tipo, tmQuestionDanger);
+    principal.reset();
 }
 
 TEST(InicializacaoTest, BancoInacessivelTerminaAoCarregarEmissores) {

@@ -502,6 +502,90 @@ TEST_F(PrincipalTest, CertificadoA1ComVencimentoMostraAviso) {
     EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
 }
 
+TEST_F(PrincipalTest, EmissorAlteradoOuExcluidoRecarregaEmissorAtualEAviso) {
+    // The stored "certificate" is its expiry date, so an edit can change it.
+    Principal([](TDependenciasPrincipal& d) {
+        d.vencimentoCertificadoA1 = [](TRecordSet& aEmissor) {
+            return QDate::fromString(
+                QString::fromLatin1(aEmissor.FieldByName(QStringLiteral("CERTIFICADO")).AsBytes()),
+                Qt::ISODate);
+        };
+    });
+    doRegistrar({QStringLiteral("btnMenuProdutos")});
+    TRecordSet& cds = fDados->cdsEmissores;
+    const auto gravarCertificado = [&cds](const char* aVencimento) {
+        cds.MoverPara(2);
+        cds.Edit();
+        cds.FieldByName(QStringLiteral("CERTIFICADO")).DefinirValor(QByteArray(aVencimento));
+        cds.Post();
+    };
+    gravarCertificado("2027-01-10");
+    doMostrar();
+    fPrincipal->doSelecionarEmissor(2);
+    doClicar("btnMenuProdutos");
+    auto* produtos = static_cast<TFormTeste*>(fPrincipal->ListaFormularios()[0].data());
+    auto* aviso = Controle<QLabel>("lblCertificado");
+    EXPECT_EQ(aviso->text(), QStringLiteral("Certificado vencendo 10/01/2027"));
+
+    // Edited: same issuer, its new certificate's date; the open lists stay as they are.
+    gravarCertificado("2028-05-20");
+    fPrincipal->doEmissoresAlterados();
+    EXPECT_EQ(fDados->IdEmpresaEmissora(), 2);
+    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_EQ(aviso->text(), QStringLiteral("Certificado vence em 20/05/2028"));
+    EXPECT_EQ(produtos->fAtualizacoes, 0);
+
+    // Deleted: no issuer (none is the default), no warning, no dashboard, lists reloaded.
+    cds.MoverPara(2);
+    cds.Delete();
+    fPrincipal->doEmissoresAlterados();
+    Controle<QTabWidget>("pgcContainer")->setCurrentIndex(0);
+    EXPECT_EQ(fDados->IdEmpresaEmissora(), 0);
+    EXPECT_FALSE(aviso->isVisible());
+    EXPECT_FALSE(Controle<QWidget>("pnlDashboard")->isVisible());
+    auto* combo = Controle<QComboBox>("cmbEmpresaEmissora");
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(produtos->fAtualizacoes, 1);
+    EXPECT_TRUE(Controle<QWidget>("pnlPrimeirosPassos")->isVisible());
+    EXPECT_EQ(Controle<QLabel>("lblPrimeirosPassosTitulo")->text(),
+              QStringLiteral("Escolha a empresa emissora"));
+
+    // The issuer marked default since then takes the empty place, as at start-up.
+    cds.MoverPara(1);
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("EMISSOR_PADRAO")).DefinirValor(1);
+    cds.Post();
+    fPrincipal->doEmissoresAlterados();
+    EXPECT_EQ(fDados->IdEmpresaEmissora(), 1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("ALFA COMERCIO LTDA - 11222333000181"));
+    EXPECT_TRUE(Controle<QWidget>("pnlDashboard")->isVisible());
+    EXPECT_FALSE(Controle<QWidget>("pnlPrimeirosPassos")->isVisible());
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+}
+
+TEST_F(PrincipalTest, SemEmissorMostraOPrimeiroPassoComBotaoParaOCadastro) {
+    fDados->cdsEmissores.EmptyDataSet();
+    Principal();
+    doMostrar();
+    auto* painel = Controle<QWidget>("pnlPrimeirosPassos");
+    auto* botao = Controle<QPushButton>("btnPrimeirosPassos");
+    EXPECT_TRUE(painel->isVisible());
+    EXPECT_EQ(Controle<QLabel>("lblPrimeirosPassosTitulo")->text(), QStringLiteral("Bem-vindo ao Kardo"));
+    EXPECT_EQ(botao->text(), QStringLiteral("Cadastrar o primeiro emissor"));
+    // Without the issuer screen in the build the button says so instead of doing nothing.
+    EXPECT_FALSE(botao->isEnabled());
+    doRegistrar({QStringLiteral("btnMenuEmissores")});
+    EXPECT_TRUE(botao->isEnabled());
+    botao->click();
+    auto* paginas = Controle<QTabWidget>("pgcContainer");
+    ASSERT_EQ(paginas->count(), 2);
+    EXPECT_EQ(paginas->tabText(1), QStringLiteral("Emissores"));
+    EXPECT_EQ(paginas->currentIndex(), 1);
+    EXPECT_TRUE(Controle<QPushButton>("btnMenuEmissores")->property("destacado").toBool());
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+}
+
 TEST_F(PrincipalTest, VersaoNovaEDataDoComputador) {
     struct TCaso {
         bool atualizacao;

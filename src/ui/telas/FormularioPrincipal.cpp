@@ -295,6 +295,44 @@ void TfrmPrincipal::doMontarConteudo(QWidget* aPai) {
                                      QStringLiteral("Inutilizações"));
     pnlDashboard->setVisible(false);
     colunaPrincipal->addWidget(pnlDashboard);
+
+    // What a new installation shows in place of the dashboard: the step to take first.
+    pnlPrimeirosPassos = new QFrame(tabPrincipal);
+    pnlPrimeirosPassos->setObjectName(QStringLiteral("pnlPrimeirosPassos"));
+    pnlPrimeirosPassos->setStyleSheet(
+        QStringLiteral("#pnlPrimeirosPassos { background: white; border-radius: 6px; }"));
+    pnlPrimeirosPassos->setFixedWidth(680);
+    auto* passos = new QVBoxLayout(pnlPrimeirosPassos);
+    passos->setContentsMargins(32, 28, 32, 28);
+    passos->setSpacing(14);
+    lblPrimeirosPassosTitulo = new QLabel(pnlPrimeirosPassos);
+    lblPrimeirosPassosTitulo->setObjectName(QStringLiteral("lblPrimeirosPassosTitulo"));
+    lblPrimeirosPassosTitulo->setStyleSheet(
+        QStringLiteral("color: #2c3e50; font-size: 18pt; font-weight: bold;"));
+    lblPrimeirosPassos = new QLabel(pnlPrimeirosPassos);
+    lblPrimeirosPassos->setObjectName(QStringLiteral("lblPrimeirosPassos"));
+    lblPrimeirosPassos->setWordWrap(true);
+    lblPrimeirosPassos->setStyleSheet(QStringLiteral("color: #34495e; font-size: 11pt;"));
+    btnPrimeirosPassos = new QPushButton(pnlPrimeirosPassos);
+    btnPrimeirosPassos->setObjectName(QStringLiteral("btnPrimeirosPassos"));
+    btnPrimeirosPassos->setCursor(Qt::PointingHandCursor);
+    btnPrimeirosPassos->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #2980b9; border: none; border-radius: 4px;"
+                       " padding: 10px 22px; font-size: 11pt; font-weight: bold; }"
+                       "QPushButton:hover { background: #3498db; }"
+                       "QPushButton:disabled { background: #95a5a6; }"));
+    passos->addWidget(lblPrimeirosPassosTitulo);
+    passos->addWidget(lblPrimeirosPassos);
+    passos->addWidget(btnPrimeirosPassos, 0, Qt::AlignLeft);
+    pnlPrimeirosPassos->setVisible(false);
+    colunaPrincipal->addSpacing(24);
+    // Centred by stretches, not by alignment: an aligned item gets its size hint, which cuts
+    // the wrapped text's last lines.
+    auto* linhaPassos = new QHBoxLayout;
+    linhaPassos->addStretch(1);
+    linhaPassos->addWidget(pnlPrimeirosPassos);
+    linhaPassos->addStretch(1);
+    colunaPrincipal->addLayout(linhaPassos);
     colunaPrincipal->addStretch(1);
     pgcContainer->addTab(tabPrincipal, QStringLiteral("Principal"));
     coluna->addWidget(pgcContainer);
@@ -355,6 +393,11 @@ void TfrmPrincipal::doConectarSinais() {
         TEntradaMenu* entrada = e.get();
         connect(entrada->widget, &QPushButton::clicked, this, [this, entrada] { doAbrirEntrada(*entrada); });
     }
+    connect(btnPrimeirosPassos, &QPushButton::clicked, this, [this] {
+        if (TEntradaMenu* emissores = doEntrada(QStringLiteral("btnMenuEmissores"))) {
+            doAbrirEntrada(*emissores);
+        }
+    });
     connect(img, &QToolButton::clicked, this, [this] { doAlternarMenu(); });
     connect(cmbEmpresaEmissora, &QComboBox::activated, this, [this](int aIndice) {
         doSelecionarEmissor(aIndice >= 0 ? cmbEmpresaEmissora->itemData(aIndice).toInt() : 0);
@@ -503,6 +546,99 @@ void TfrmPrincipal::doAtualizarListaEmissores() {
                                             : -1);
 }
 
+void TfrmPrincipal::doEmissoresAlterados() {
+    const int anterior = fDep.dados ? fDep.dados->IdEmpresaEmissora() : 0;
+    int atual = anterior;
+    if (atual > 0 && !IsEmissorNaLista(atual)) {
+        atual = 0;
+    }
+    // As at start-up: with none chosen, the default issuer (the first one registered is
+    // normally marked so).
+    if (atual <= 0) {
+        atual = doIdEmissorPadrao();
+    }
+    if (fDep.dados) {
+        fDep.dados->DefinirIdEmpresaEmissora(atual);
+    }
+    doAtualizarListaEmissores();
+    doAjustaDashboard();
+    if (atual != anterior) {
+        doAjustaFiltrosTelas();
+    }
+    // Also for the same issuer: its certificate may have changed.
+    doAlertaValidadeCertificado();
+}
+
+int TfrmPrincipal::doIdEmissorPadrao() const {
+    if (!fDep.dados) {
+        return 0;
+    }
+    TRecordSet& cds = fDep.dados->cdsEmissores;
+    if (!cds.FindField(QStringLiteral("EMISSOR_PADRAO")) || !cds.FindField(QStringLiteral("ID_EMPRESA"))) {
+        return 0;
+    }
+    const int linhaAtual = cds.RecNo();
+    int id = 0;
+    for (int linha = 1; linha <= cds.RecordCount() && id == 0; ++linha) {
+        cds.MoverPara(linha);
+        if (cds.FieldByName(QStringLiteral("EMISSOR_PADRAO")).AsInteger() == 1) {
+            id = static_cast<int>(cds.FieldByName(QStringLiteral("ID_EMPRESA")).AsInteger());
+        }
+    }
+    if (linhaAtual > 0) {
+        cds.MoverPara(linhaAtual);
+    }
+    return id;
+}
+
+bool TfrmPrincipal::IsEmissorNaLista(int aIdEmpresa) const {
+    if (!fDep.dados) {
+        return false;
+    }
+    TRecordSet& cds = fDep.dados->cdsEmissores;
+    if (!cds.FindField(QStringLiteral("ID_EMPRESA"))) {
+        return false;
+    }
+    const int linhaAtual = cds.RecNo();
+    bool achou = false;
+    for (int linha = 1; linha <= cds.RecordCount() && !achou; ++linha) {
+        cds.MoverPara(linha);
+        achou = cds.FieldByName(QStringLiteral("ID_EMPRESA")).AsInteger() == aIdEmpresa;
+    }
+    if (linhaAtual > 0) {
+        cds.MoverPara(linhaAtual);
+    }
+    return achou;
+}
+
+void TfrmPrincipal::doAjustaPrimeirosPassos() {
+    const bool comEmissor = fDep.dados && fDep.dados->IdEmpresaEmissora() > 0;
+    pnlPrimeirosPassos->setVisible(!comEmissor);
+    if (comEmissor) {
+        return;
+    }
+    const bool cadastrados = fDep.dados && fDep.dados->cdsEmissores.RecordCount() > 0;
+    if (cadastrados) {
+        lblPrimeirosPassosTitulo->setText(QStringLiteral("Escolha a empresa emissora"));
+        lblPrimeirosPassos->setText(QStringLiteral(
+            "Selecione na lista \"Empresa Emissora\", no alto da tela, a empresa que vai emitir as notas. "
+            "Para que ela já venha escolhida ao abrir o programa, marque \"Emissor padrão\" no "
+            "cadastro dela."));
+        btnPrimeirosPassos->setText(QStringLiteral("Abrir o cadastro de emissores"));
+    } else {
+        lblPrimeirosPassosTitulo->setText(QStringLiteral("Bem-vindo ao Kardo"));
+        lblPrimeirosPassos->setText(QStringLiteral(
+            "O primeiro passo é cadastrar a empresa que vai emitir as notas fiscais (o emissor): dados "
+            "da empresa, endereço e certificado digital. Depois cadastre clientes e produtos e emita a "
+            "NF-e pelo menu ao lado."));
+        btnPrimeirosPassos->setText(QStringLiteral("Cadastrar o primeiro emissor"));
+    }
+    const TEntradaMenu* emissores = doEntrada(QStringLiteral("btnMenuEmissores"));
+    const bool disponivel = emissores && emissores->fabrica;
+    btnPrimeirosPassos->setEnabled(disponivel);
+    btnPrimeirosPassos->setToolTip(disponivel ? QString() : kIndisponivel);
+}
+
 void TfrmPrincipal::doSelecionarEmissor(int aIdEmpresa) {
     if (fDep.dados) {
         fDep.dados->DefinirIdEmpresaEmissora(aIdEmpresa);
@@ -520,6 +656,7 @@ void TfrmPrincipal::doAjustaDashboard() {
                                                                      QStringLiteral("EXIBE_DASHBOARD"), true);
     const bool visivel = idEmpresa > 0 && exibe;
     pnlDashboard->setVisible(visivel);
+    doAjustaPrimeirosPassos();
     if (!visivel) {
         return;
     }
@@ -625,6 +762,7 @@ void TfrmPrincipal::doRegistrarFormulario(const QString& aBotao, TFabricaFormula
     }
     entrada->fabrica = std::move(aFabrica);
     doAtualizarEstadoEntrada(*entrada);
+    doAjustaPrimeirosPassos();
 }
 
 void TfrmPrincipal::doAbrirEntrada(TEntradaMenu& aEntrada) {

@@ -94,6 +94,10 @@ public:
     void doSelecionarEmissor(int aIdEmpresa);
     // Refills the issuer list from TdmDados::cdsEmissores.
     void doAtualizarListaEmissores();
+    // After the issuer screens saved, inactivated or deleted an issuer (TdmDados::cdsEmissores
+    // already read again): refills the list; a current issuer that is gone gives way to the
+    // default one (or none); dashboard, open lists and certificate warning follow.
+    void doEmissoresAlterados();
 
     // The warning for a certificate expiring on aVencimento, seen on aHoje.
     static TAvisoCertificado doAvisoValidadeCertificado(const QDate& aVencimento, const QDate& aHoje);
@@ -139,6 +143,12 @@ private:
     void doAlternarMenu();
     void doOcultarSubMenu();
     void doAjustaVersao();
+    // The first step shown on the empty "Principal" tab while no issuer is chosen.
+    void doAjustaPrimeirosPassos();
+    // ID_EMPRESA of the first issuer marked EMISSOR_PADRAO; 0 when none.
+    int doIdEmissorPadrao() const;
+    // Whether the issuer list holds that issuer.
+    bool IsEmissorNaLista(int aIdEmpresa) const;
     QDateTime doAgora() const;
     TEntradaMenu* doEntrada(const QString& aBotao);
 
@@ -162,6 +172,10 @@ private:
     QWidget* pnlConteudo = nullptr;
     QTabWidget* pgcContainer = nullptr;
     QWidget* pnlDashboard = nullptr;
+    QFrame* pnlPrimeirosPassos = nullptr;
+    QLabel* lblPrimeirosPassosTitulo = nullptr;
+    QLabel* lblPrimeirosPassos = nullptr;
+    QPushButton* btnPrimeirosPassos = nullptr;
     QLabel* lblNfeAutorizada = nullptr;
     QLabel* lblNfeCancelada = nullptr;
     QLabel* lblNfeEmDigitacao = nullptr;
