@@ -67,7 +67,9 @@ QPixmap TfrmFundo::doCapturarTela() const {
     const QRect area = geometry();
     QPixmap imagem;
     if (QScreen* tela = QGuiApplication::primaryScreen()) {
-        imagem = tela->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        // Window 0 is the whole screen; the offset counts from the screen's corner.
+        const QPoint inicio = area.topLeft() - tela->geometry().topLeft();
+        imagem = tela->grabWindow(0, inicio.x(), inicio.y(), area.width(), area.height());
     }
     if (imagem.size() != area.size()) {
         imagem = QPixmap(area.size());

@@ -552,8 +552,7 @@ void TfrmPrincipal::doEmissoresAlterados() {
     if (atual > 0 && !IsEmissorNaLista(atual)) {
         atual = 0;
     }
-    // As at start-up: with none chosen, the default issuer (the first one registered is
-    // normally marked so).
+    // As at start-up: with none chosen, the issuer marked as the default one, if any.
     if (atual <= 0) {
         atual = doIdEmissorPadrao();
     }
@@ -622,15 +621,15 @@ void TfrmPrincipal::doAjustaPrimeirosPassos() {
         lblPrimeirosPassosTitulo->setText(QStringLiteral("Escolha a empresa emissora"));
         lblPrimeirosPassos->setText(QStringLiteral(
             "Selecione na lista \"Empresa Emissora\", no alto da tela, a empresa que vai emitir as notas. "
-            "Para que ela já venha escolhida ao abrir o programa, marque \"Emissor padrão\" no "
+            "Para que ela já venha escolhida ao abrir o programa, marque \"Emissor Padrão\" no "
             "cadastro dela."));
         btnPrimeirosPassos->setText(QStringLiteral("Abrir o cadastro de emissores"));
     } else {
         lblPrimeirosPassosTitulo->setText(QStringLiteral("Bem-vindo ao Kardo"));
         lblPrimeirosPassos->setText(QStringLiteral(
             "O primeiro passo é cadastrar a empresa que vai emitir as notas fiscais (o emissor): dados "
-            "da empresa, endereço e certificado digital. Depois cadastre clientes e produtos e emita a "
-            "NF-e pelo menu ao lado."));
+            "da empresa, endereço e certificado digital. Os demais cadastros e as notas usam a empresa "
+            "escolhida na lista \"Empresa Emissora\", no alto da tela."));
         btnPrimeirosPassos->setText(QStringLiteral("Cadastrar o primeiro emissor"));
     }
     const TEntradaMenu* emissores = doEntrada(QStringLiteral("btnMenuEmissores"));
