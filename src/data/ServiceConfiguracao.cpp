@@ -34,7 +34,11 @@ void TServiceConfiguracao::doCarregar(TDadosConfiguracao& aDados) {
     aDados.Banco = lerConexao("Database");
     aDados.Usuario = lerConexao("User_name", QStringLiteral("SYSDBA"));
     aDados.Senha = lerConexao("Password", TImplantacao::SenhaAdministradorPadrao());
-    aDados.Porta = lerConexao("Porta", QStringLiteral("3050"));
+    aDados.Porta = lerConexao("Porta").trimmed();
+    if (aDados.Porta.isEmpty()) {
+        // The port the connection uses when none is given: the database type's own.
+        aDados.Porta = TPadroesConexao::Porta(TFactoryConexao::doLerTipo().TipoBanco);
+    }
     aDados.LogSQL = lerParametro("GRAVAR_LOG_SQL", false);
     aDados.LogCampos = lerParametro("GRAVAR_LOG_CAMPOS", false);
     aDados.ExibeDashboard = lerParametro("EXIBE_DASHBOARD", true);
@@ -55,9 +59,16 @@ void TServiceConfiguracao::doGravar(const TDadosConfiguracao& aDados) {
     gravarParametro("MODO_SINCRONO", aDados.ModoSincrono);
 }
 
-bool TServiceConfiguracao::doTestarConexao(const QString& aArquivoIni) {
-    // A connection of its own: the program's session is never touched.
-    const iConexaoPtr conexao = TFactoryConexao::New(aArquivoIni);
+bool TServiceConfiguracao::doTestarConexao(const TDadosConfiguracao& aDados, const QString& aArquivoIni) {
+    // The values on screen, on a connection of its own: the program's session
+    // is never touched. Database type, access layer and driver are the file's.
+    TParametrosConexao parametros = TFactoryConexao::doLerTipo(aArquivoIni);
+    parametros.Banco = aDados.Banco;
+    parametros.Usuario = aDados.Usuario;
+    parametros.Senha = aDados.Senha;
+    parametros.Porta = aDados.Porta;
+    parametros.Servidor = aDados.Servidor;
+    const iConexaoPtr conexao = TFactoryConexao::New(parametros);
     conexao->Conectar();
     const bool conectado = conexao->isConectado();
     conexao->Desconectar();

@@ -23,8 +23,9 @@ public:
     static void doCarregar(TDadosConfiguracao& aDados);
     // Writes value by value; keys written before a failure stay written.
     static void doGravar(const TDadosConfiguracao& aDados);
-    // Connects a new connection built from the values saved in the file (not
-    // the screen's) and closes it again; true when it connected. The
-    // program's own connection is left as it is.
-    static bool doTestarConexao(const QString& aArquivoIni = {});
+    // Connects a new connection built from aDados (the values on screen, saved
+    // or not) with the file's database type and access layer, and closes it
+    // again; true when it connected. The program's own connection is left as
+    // it is.
+    static bool doTestarConexao(const TDadosConfiguracao& aDados, const QString& aArquivoIni = {});
 };
