@@ -348,24 +348,24 @@ TEST_P(EmissorReal, SenhasGravadasProtegidasENuncaNoLog) {
 
 // One database, shared by workstations: what one saves, another reads once it
 // has imported the installation key; one without the key is told how to get it.
+// Each workstation's steps run under its own machine id (naEstacao); the
+// settings file, and so the sessions' connections, belong to the test's.
 TEST_P(EmissorReal, EstacoesCompartilhamOsSegredosPelaChaveDeInstalacao) {
     if (!fPronto) {
         return;
     }
+    const auto naEstacao = [](const char* aEstacao, const std::function<void()>& aPassos) {
+        TProtecaoSegredo::DefinirIdentidadeMaquina(aEstacao);
+        aPassos();
+        TProtecaoSegredo::DefinirIdentidadeMaquina("maquina-de-teste");
+    };
     const QString senhaArquivo = QStringLiteral("senha do pendrive");
     const auto implantacao = [this](const char* aEstacao) {
         return fPasta.Arquivo(QStringLiteral("%1/Implantacao.ini").arg(QLatin1String(aEstacao)));
     };
-    // Workstation A creates the key and exports it; B imports it (another machine id for each).
-    TProtecaoSegredo::DefinirIdentidadeMaquina("estacao-a");
-    TChaveInstalacao::doGerar()->doGravar(implantacao("a"));
-    TChaveInstalacao::doLer(implantacao("a"))->doExportar(fPasta.Arquivo("chave.kardo"), senhaArquivo);
-    fSessao->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("a")));
-    TProtecaoSegredo::DefinirIdentidadeMaquina("estacao-b");
-    EXPECT_FALSE(TChaveInstalacao::doCarregar(implantacao("a"))->IsDisponivel()); // a copied file is no use
-    TChaveInstalacao::doImportar(fPasta.Arquivo("chave.kardo"), senhaArquivo)->doGravar(implantacao("b"));
+    const TSessaoBancoPtr sessaoA = fSessao;
     const TSessaoBancoPtr sessaoB = TSessaoBanco::New();
-    sessaoB->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("b")));
+    const TSessaoBancoPtr sessaoC = TSessaoBanco::New();
     const auto lerEm = [](const TSessaoBancoPtr& aSessao, const char* aCampo, int aId) {
         TRecordSet cds;
         TServiceEmissor(aSessao).doCarregaEmissor(aId, cds);
@@ -379,50 +379,67 @@ TEST_P(EmissorReal, EstacoesCompartilhamOsSegredosPelaChaveDeInstalacao) {
         return TValidacaoEmissor(aSessao).doGravar(cds, {}, false);
     };
 
-    TProtecaoSegredo::DefinirIdentidadeMaquina("estacao-a");
-    TRecordSet cds;
-    novo(cds, QStringLiteral("ESTACOES"), QStringLiteral("12345678000195"), QStringLiteral("RUA A"));
-    cds.FieldByName("CERTIFICADO_SENHA").DefinirValor(QStringLiteral("senha de A"));
-    ASSERT_TRUE(validacao().doGravar(cds, {}, true));
-    const int id = idDe(QStringLiteral("ESTACOES"));
+    // Workstation A creates the key and exports it; B imports it.
+    naEstacao("estacao-a", [&] {
+        TChaveInstalacao::doGerar()->doGravar(implantacao("a"));
+        TChaveInstalacao::doLer(implantacao("a"))->doExportar(fPasta.Arquivo("chave.kardo"), senhaArquivo);
+        sessaoA->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("a")));
+    });
+    naEstacao("estacao-b", [&] {
+        EXPECT_FALSE(
+            TChaveInstalacao::doCarregar(implantacao("a"))->IsDisponivel()); // a copied file is no use
+        TChaveInstalacao::doImportar(fPasta.Arquivo("chave.kardo"), senhaArquivo)->doGravar(implantacao("b"));
+        sessaoB->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("b")));
+    });
 
-    TProtecaoSegredo::DefinirIdentidadeMaquina("estacao-b");
-    EXPECT_EQ(lerEm(sessaoB, "CERTIFICADO_SENHA", id), "senha de A");
-    EXPECT_TRUE(gravarEm(sessaoB, "SMTP_SENHA", QStringLiteral("senha de B")));
-    TProtecaoSegredo::DefinirIdentidadeMaquina("estacao-a");
-    EXPECT_EQ(lerEm(fSessao, "SMTP_SENHA", id), "senha de B");
+    naEstacao("estacao-a", [&] {
+        TRecordSet cds;
+        novo(cds, QStringLiteral("ESTACOES"), QStringLiteral("12345678000195"), QStringLiteral("RUA A"));
+        cds.FieldByName("CERTIFICADO_SENHA").DefinirValor(QStringLiteral("senha de A"));
+        ASSERT_TRUE(TValidacaoEmissor(sessaoA).doGravar(cds, {}, true));
+    });
+    const int id = idDe(QStringLiteral("ESTACOES"));
+    naEstacao("estacao-b", [&] {
+        EXPECT_EQ(lerEm(sessaoB, "CERTIFICADO_SENHA", id), "senha de A");
+        EXPECT_TRUE(gravarEm(sessaoB, "SMTP_SENHA", QStringLiteral("senha de B")));
+    });
+    naEstacao("estacao-a", [&] { EXPECT_EQ(lerEm(sessaoA, "SMTP_SENHA", id), "senha de B"); });
 
     // Workstation C has no key: every use of a secret says how to bring it, and nothing is written.
-    TProtecaoSegredo::DefinirIdentidadeMaquina("estacao-c");
-    const TSessaoBancoPtr sessaoC = TSessaoBanco::New();
-    sessaoC->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("c")));
     const QString gravado = doValor("SELECT SMTP_SENHA FROM TB_EMPRESA");
-    EXPECT_EQ(mensagemDe([&] { lerEm(sessaoC, "CERTIFICADO_SENHA", id); }),
-              TChaveInstalacao::MensagemAusente());
-    EXPECT_EQ(mensagemDe([&] { gravarEm(sessaoC, "SMTP_SENHA", QStringLiteral("senha de C")); }),
-              TChaveInstalacao::MensagemAusente());
+    naEstacao("estacao-c", [&] {
+        sessaoC->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("c")));
+        EXPECT_EQ(mensagemDe([&] { lerEm(sessaoC, "CERTIFICADO_SENHA", id); }),
+                  TChaveInstalacao::MensagemAusente());
+        EXPECT_EQ(mensagemDe([&] { gravarEm(sessaoC, "SMTP_SENHA", QStringLiteral("senha de C")); }),
+                  TChaveInstalacao::MensagemAusente());
+        // ... and with Implantacao.ini copied from A, that it cannot be read here.
+        sessaoC->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("a")));
+        const QString copiada = mensagemDe([&] { lerEm(sessaoC, "CERTIFICADO_SENHA", id); });
+        EXPECT_TRUE(copiada.contains("protegida em outro computador")) << copiada.toStdString();
+    });
     EXPECT_EQ(doValor("SELECT SMTP_SENHA FROM TB_EMPRESA"), gravado);
-    // ... and with Implantacao.ini copied from A, that it cannot be read here.
-    sessaoC->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("a")));
-    const QString copiada = mensagemDe([&] { lerEm(sessaoC, "CERTIFICADO_SENHA", id); });
-    EXPECT_TRUE(copiada.contains("protegida em outro computador")) << copiada.toStdString();
 
     // A value of the earlier machine-bound form, written on A: B cannot read it
     // until A saves the issuer again, which writes it with the installation key.
-    TProtecaoSegredo::DefinirIdentidadeMaquina("estacao-a");
-    TServiceGeral(fSessao).doExecSQL(
-        QStringLiteral("UPDATE TB_EMPRESA SET CERTIFICADO_SENHA = '%1'")
-            .arg(TProtecaoSegredo::doProteger(QStringLiteral("do tempo antigo"))));
-    TProtecaoSegredo::DefinirIdentidadeMaquina("estacao-b");
-    const QString antiga = mensagemDe([&] { lerEm(sessaoB, "CERTIFICADO_SENHA", id); });
-    EXPECT_TRUE(antiga.contains("versão anterior")) << antiga.toStdString();
-    TProtecaoSegredo::DefinirIdentidadeMaquina("estacao-a");
-    EXPECT_EQ(lerEm(fSessao, "CERTIFICADO_SENHA", id), "do tempo antigo");
-    EXPECT_TRUE(gravarEm(fSessao, "EMAIL", QStringLiteral("fiscal@estacoes.com")));
+    naEstacao("estacao-a", [&] {
+        TServiceGeral(sessaoA).doExecSQL(
+            QStringLiteral("UPDATE TB_EMPRESA SET CERTIFICADO_SENHA = '%1'")
+                .arg(TProtecaoSegredo::doProteger(QStringLiteral("do tempo antigo"))));
+    });
+    naEstacao("estacao-b", [&] {
+        const QString antiga = mensagemDe([&] { lerEm(sessaoB, "CERTIFICADO_SENHA", id); });
+        EXPECT_TRUE(antiga.contains("versão anterior")) << antiga.toStdString();
+    });
+    naEstacao("estacao-a", [&] {
+        EXPECT_EQ(lerEm(sessaoA, "CERTIFICADO_SENHA", id), "do tempo antigo");
+        EXPECT_TRUE(gravarEm(sessaoA, "EMAIL", QStringLiteral("fiscal@estacoes.com")));
+    });
     EXPECT_TRUE(doValor("SELECT CERTIFICADO_SENHA FROM TB_EMPRESA").startsWith(TChaveInstalacao::Prefixo()));
-    TProtecaoSegredo::DefinirIdentidadeMaquina("estacao-b");
-    EXPECT_EQ(lerEm(sessaoB, "CERTIFICADO_SENHA", id), "do tempo antigo");
-    EXPECT_EQ(lerEm(sessaoB, "SMTP_SENHA", id), "senha de B");
+    naEstacao("estacao-b", [&] {
+        EXPECT_EQ(lerEm(sessaoB, "CERTIFICADO_SENHA", id), "do tempo antigo");
+        EXPECT_EQ(lerEm(sessaoB, "SMTP_SENHA", id), "senha de B");
+    });
 
     sessaoB->Conexao()->Desconectar();
     sessaoC->Conexao()->Desconectar();
