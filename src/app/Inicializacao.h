@@ -41,5 +41,11 @@ public:
     void doRegistrarTelas(TfrmPrincipal& aPrincipal);
 
 private:
+    // The program's database session, with this workstation's installation
+    // key. A connection password protected on another computer is asked for
+    // (TfrmSenhaBanco) and saved for this one; nullptr when the operator
+    // leaves there. Other failures raise.
+    TSessaoBancoPtr doAbrirSessao();
+
     TOpcoes fOpcoes;
 };

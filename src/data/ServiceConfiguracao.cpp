@@ -2,8 +2,10 @@
 
 #include "data/ConexaoFactory.h"
 
+#include "core/Erro.h"
 #include "core/HelperIni.h"
 #include "core/Implantacao.h"
+#include "core/ProtecaoSegredo.h"
 #include "data/ConexaoInterfaces.h"
 
 namespace {
@@ -73,4 +75,30 @@ bool TServiceConfiguracao::doTestarConexao(const TDadosConfiguracao& aDados, con
     const bool conectado = conexao->isConectado();
     conexao->Desconectar();
     return conectado;
+}
+
+bool TServiceConfiguracao::doTestarConexao(const QString& aArquivoIni) {
+    const iConexaoPtr conexao = TFactoryConexao::New(aArquivoIni);
+    conexao->Conectar();
+    const bool conectado = conexao->isConectado();
+    conexao->Desconectar();
+    return conectado;
+}
+
+bool TServiceConfiguracao::IsSenhaDeOutroComputador(const QString& aArquivoIni) {
+    const QString gravada =
+        THelperIni::doLeStringGravada(kConexao, QStringLiteral("Password"), {}, aArquivoIni);
+    if (!TProtecaoSegredo::IsProtegido(gravada)) {
+        return false;
+    }
+    try {
+        TProtecaoSegredo::doDesproteger(gravada);
+        return false;
+    } catch (const EKardoException&) {
+        return true;
+    }
+}
+
+void TServiceConfiguracao::doGravarSenha(const QString& aSenha, const QString& aArquivoIni) {
+    THelperIni::doGravaString(kConexao, QStringLiteral("Password"), aSenha, aArquivoIni);
 }

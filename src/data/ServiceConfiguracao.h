@@ -28,4 +28,14 @@ public:
     // again; true when it connected. The program's own connection is left as
     // it is.
     static bool doTestarConexao(const TDadosConfiguracao& aDados, const QString& aArquivoIni = {});
+    // The same with the values saved in the file.
+    static bool doTestarConexao(const QString& aArquivoIni = {});
+
+    // The connection password of the settings file (or the file given) is
+    // protected for another computer - the file was copied from there - and
+    // cannot be read here.
+    static bool IsSenhaDeOutroComputador(const QString& aArquivoIni = {});
+    // Writes the connection password protected for this computer; the other
+    // values of the file are kept.
+    static void doGravarSenha(const QString& aSenha, const QString& aArquivoIni = {});
 };
