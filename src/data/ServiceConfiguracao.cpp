@@ -29,6 +29,13 @@ void gravarParametro(const char* aCampo, bool aValor) {
     THelperIni::doGravaBoolean(kParametros, QString::fromLatin1(aCampo), aValor);
 }
 
+bool doConectarEFechar(const iConexaoPtr& aConexao) {
+    aConexao->Conectar();
+    const bool conectado = aConexao->isConectado();
+    aConexao->Desconectar();
+    return conectado;
+}
+
 } // namespace
 
 void TServiceConfiguracao::doCarregar(TDadosConfiguracao& aDados) {
@@ -70,19 +77,11 @@ bool TServiceConfiguracao::doTestarConexao(const TDadosConfiguracao& aDados, con
     parametros.Senha = aDados.Senha;
     parametros.Porta = aDados.Porta;
     parametros.Servidor = aDados.Servidor;
-    const iConexaoPtr conexao = TFactoryConexao::New(parametros);
-    conexao->Conectar();
-    const bool conectado = conexao->isConectado();
-    conexao->Desconectar();
-    return conectado;
+    return doConectarEFechar(TFactoryConexao::New(parametros));
 }
 
 bool TServiceConfiguracao::doTestarConexao(const QString& aArquivoIni) {
-    const iConexaoPtr conexao = TFactoryConexao::New(aArquivoIni);
-    conexao->Conectar();
-    const bool conectado = conexao->isConectado();
-    conexao->Desconectar();
-    return conectado;
+    return doConectarEFechar(TFactoryConexao::New(aArquivoIni));
 }
 
 bool TServiceConfiguracao::IsSenhaDeOutroComputador(const QString& aArquivoIni) {
