@@ -1,7 +1,10 @@
 #include "core/ChaveInstalacao.h"
 #include "core/HelperIni.h"
 #include "core/ProtecaoSegredo.h"
+#include "data/ConexaoFactory.h"
 #include "data/ConexaoInterfaces.h"
+#include "schema/Catalogo.h"
+#include "schema/Esquema.h"
 #include "support/Apoio.h"
 #include "support/BancosTeste.h"
 
@@ -349,6 +352,30 @@ TEST(KardoAdmin, SenhaBancoGravadaProtegidaETestada) {
     const TExecucao semIni = executar({"senha-banco", "--ini", "nao-existe.ini"});
     EXPECT_EQ(semIni.Codigo, 1);
     EXPECT_TRUE(semIni.Erro.contains("não encontrado")) << semIni.Erro.toStdString();
+}
+
+// The tool makes the tables with the program's own creation code: the
+// foreign keys come with them.
+TEST(KardoAdmin, CriarBancoComAsChavesEstrangeiras) {
+    TPastaTeste pasta;
+    ASSERT_EQ(executar({"criar-ini", "--pasta", pasta.Caminho()}).Codigo, 0);
+    const TExecucao r = executar({"criar-banco"}, pasta.Caminho(), copiarAdmin(pasta, QStringLiteral("bin")));
+    ASSERT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+    const iConexaoPtr c = TFactoryConexao::New(pasta.Arquivo("String_Conexao.ini"));
+    int chaves = 0;
+    for (const auto& t : TEsquema::Tabelas()) {
+        QStringList esperadas;
+        for (const auto& k : t.ChavesEstrangeiras) {
+            esperadas << QString(k.Nome);
+        }
+        QStringList existentes = TCatalogo::doChavesEstrangeirasDaTabela(c, TipoBanco::Firebird, t.Nome);
+        esperadas.sort();
+        existentes.sort();
+        EXPECT_EQ(existentes, esperadas) << t.Nome.data();
+        chaves += static_cast<int>(existentes.size());
+    }
+    c->Desconectar();
+    EXPECT_EQ(chaves, 10);
 }
 
 TEST(KardoAdmin, ArgumentosInvalidos) {
