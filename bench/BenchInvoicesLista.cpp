@@ -139,8 +139,9 @@ private:
         return c;
     }
 
-    // One issuer, 1 000 customers and the invoices, in one transaction with
-    // prepared statements (PostgreSQL builds the invoices in one statement).
+    // One issuer, a nature of operation, 1 000 customers and the invoices, in
+    // one transaction with prepared statements (PostgreSQL builds the invoices
+    // in one statement).
     void doSemear(int aLinhas) {
         const iConexaoPtr conexao = fDados->Conexao();
         conexao->AbrirTransacao();
@@ -149,6 +150,9 @@ private:
         doExigir(q.exec(QStringLiteral("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ, SERIE, SERIE_INICIAL, "
                                        "NUMERO_NOTA, WS_TIPO_AMBIENTE) VALUES ('EMISSOR', "
                                        "'11222333000181', 1, 1, 0, 'P')")),
+                 q);
+        doExigir(q.exec(QStringLiteral(
+                     "INSERT INTO TB_NATOPERACAO (ID_NATOPERACAO, DESCRICAO) VALUES (1, 'VENDA')")),
                  q);
         doExigir(q.prepare(QStringLiteral("INSERT INTO TB_PESSOA (ID_PESSOA, ID_EMPRESA, NOME, EMAIL) "
                                           "VALUES (?, 1, ?, ?)")),

@@ -1,5 +1,6 @@
 #include "app/Inicializacao.h"
 
+#include "core/ChaveInstalacao.h"
 #include "core/ContextoAplicacao.h"
 #include "core/Erro.h"
 #include "core/HelperLog.h"
@@ -7,9 +8,11 @@
 #include "core/Implantacao.h"
 #include "data/DataModuleDados.h"
 #include "data/RecordSet.h"
+#include "data/ServiceConfiguracao.h"
 #include "invoices/ServiceNfe.h"
 #include "processing/DataModuleNFe.h"
 #include "registers/CertificadoEmissor.h"
+#include "registers/SegredoBanco.h"
 #include "registers/telas/FormularioCfopConsulta.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
 #include "registers/telas/FormularioMensagemRodapeConsulta.h"
@@ -21,6 +24,7 @@
 #include "ui/DialogWindowsAlert.h"
 #include "ui/SistemaFormularioAguarde.h"
 #include "ui/TraducaoQt.h"
+#include "ui/telas/FormularioSenhaBanco.h"
 #include "ui/telas/FormularioSplash.h"
 
 #include <QDir>
@@ -45,7 +49,10 @@ std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
     }
     // The program's one database session, handed to every data module and service.
     try {
-        sessao = TSessaoBanco::New();
+        sessao = doAbrirSessao();
+        if (!sessao) {
+            return nullptr;
+        }
     } catch (const std::exception& e) {
         fOpcoes.dialogos->doExibeDialogDanger(QStringLiteral("ERRO AO INICIAR"), doMensagemDe(e));
         return nullptr;
@@ -128,8 +135,8 @@ std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
     dep.contadores.autorizadas = [dados](int) { return TServiceNfe(*dados).doQtdeNfeAutorizada(); };
     dep.contadores.canceladas = [dados](int) { return TServiceNfe(*dados).doQtdeNfeCancelada(); };
     dep.contadores.emDigitacao = [dados](int) { return TServiceNfe(*dados).doQtdeNfeEmDigitacao(); };
-    dep.vencimentoCertificadoA1 = [](TRecordSet& aEmissor) {
-        return TCertificadoEmissor::doDataValidade(aEmissor);
+    dep.vencimentoCertificadoA1 = [segredos = TSegredoBanco(*sessao)](TRecordSet& aEmissor) {
+        return TCertificadoEmissor::doDataValidade(aEmissor, segredos);
     };
     auto principal = std::make_unique<TfrmPrincipal>(std::move(dep));
     doRegistrarTelas(*principal);
@@ -256,4 +263,33 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
                                      doFabrica<TfrmMensagemRodapeConsulta>(dialogos, sessaoDados));
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuUnidadeMedida"),
                                      doFabrica<TfrmUnidadeMedidaConsulta>(dialogos, sessaoDados));
+}
+
+TSessaoBancoPtr TInicializacao::doAbrirSessao() {
+    TSessaoBancoPtr nova;
+    try {
+        nova = TSessaoBanco::New();
+    } catch (const std::exception&) {
+        // A settings file copied from another computer: its password cannot be
+        // read here, and the settings form is out of reach before the main window.
+        if (!TServiceConfiguracao::IsSenhaDeOutroComputador()) {
+            throw;
+        }
+        TfrmSenhaBanco pedido([](const QString& aSenha) {
+            TServiceConfiguracao::doGravarSenha(aSenha);
+            if (!TServiceConfiguracao::doTestarConexao()) {
+                throw EKardoException(
+                    QStringLiteral("Não foi possível conectar ao banco de dados com essa senha."));
+            }
+        });
+        if (pedido.exec() != QDialog::Accepted) {
+            return nullptr;
+        }
+        nova = TSessaoBanco::New();
+    }
+    // The key of this workstation (Implantacao.ini beside the executable); without it the
+    // start-up goes on, and each use of a database secret tells how to bring it.
+    nova->DefinirChaveInstalacao(
+        TChaveInstalacao::doCarregar(QDir(fOpcoes.pastaExecutavel).filePath(TImplantacao::NomeArquivo())));
+    return nova;
 }

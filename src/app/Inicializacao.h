@@ -47,6 +47,11 @@ private:
     // Whether the installation filled the address the computer-date check asks (one log
     // line when it did not).
     static bool IsServicoDataConfigurado();
+    // The program's database session, with this workstation's installation
+    // key. A connection password protected on another computer is asked for
+    // (TfrmSenhaBanco) and saved for this one; nullptr when the operator
+    // leaves there. Other failures raise.
+    TSessaoBancoPtr doAbrirSessao();
 
     TOpcoes fOpcoes;
 };

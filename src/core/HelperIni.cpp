@@ -295,6 +295,11 @@ QString THelperIni::doLeString(const QString& ASecao, const QString& ACampo, con
     return IsCampoSecreto(ACampo) ? TProtecaoSegredo::doDesproteger(*valor) : *valor;
 }
 
+QString THelperIni::doLeStringGravada(const QString& ASecao, const QString& ACampo, const QString& APadrao,
+                                      const QString& AFile) {
+    return doLerValor(ASecao, ACampo, doCaminhoArquivo(AFile)).value_or(APadrao);
+}
+
 int THelperIni::doLeInteger(const QString& ASecao, const QString& ACampo, int APadrao, const QString& AFile) {
     const auto valor = doLerValor(ASecao, ACampo, doCaminhoArquivo(AFile));
     int numero = 0;

@@ -21,6 +21,9 @@ public:
                            const QString& AFile = {});
     static bool doLeBoolean(const QString& ASecao, const QString& ACampo, bool APadrao,
                             const QString& AFile = {});
+    // The value as the file keeps it: a secret key's protected form is not opened.
+    static QString doLeStringGravada(const QString& ASecao, const QString& ACampo, const QString& APadrao,
+                                     const QString& AFile = {});
     static QString doLeStringVersao(const QString& ASecao, const QString& ACampo, const QString& APadrao,
                                     const QString& AFile = {});
 

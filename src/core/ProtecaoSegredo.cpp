@@ -1,5 +1,6 @@
 #include "core/ProtecaoSegredo.h"
 
+#include "core/CifraAesGcm.h"
 #include "core/Erro.h"
 
 #include <QFile>
@@ -7,16 +8,11 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
-#include <openssl/rand.h>
 
-#include <array>
 #include <memory>
+#include <optional>
 
 namespace {
-
-constexpr int kTamanhoChave = 32;
-constexpr int kTamanhoNonce = 12;
-constexpr int kTamanhoTag = 16;
 
 // Fixed application salt: it separates this program's keys from any other use
 // of the machine identity. The secret part is the identity itself.
@@ -45,9 +41,9 @@ QByteArray identidadeMaquina() {
         "Não foi possível proteger a senha: identificador desta máquina não encontrado (/etc/machine-id)."));
 }
 
-std::array<unsigned char, kTamanhoChave> chaveMaquina() {
+QByteArray chaveMaquina() {
     const QByteArray ikm = identidadeMaquina();
-    std::array<unsigned char, kTamanhoChave> chave{};
+    QByteArray chave(TCifraAesGcm::kTamanhoChave, Qt::Uninitialized);
 
     using KdfPtr = std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)>;
     using CtxPtr = std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)>;
@@ -64,16 +60,11 @@ std::array<unsigned char, kTamanhoChave> chaveMaquina() {
                            OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(kInfoApp),
                                                              sizeof(kInfoApp) - 1),
                            OSSL_PARAM_construct_end()};
-    if (!ctx || EVP_KDF_derive(ctx.get(), chave.data(), chave.size(), params) != 1) {
+    if (!ctx || EVP_KDF_derive(ctx.get(), reinterpret_cast<unsigned char*>(chave.data()),
+                               static_cast<size_t>(chave.size()), params) != 1) {
         throw EKardoException(QStringLiteral("Falha ao derivar a chave de proteção de senhas (OpenSSL)."));
     }
     return chave;
-}
-
-using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-CipherCtxPtr novoContexto() {
-    return CipherCtxPtr(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
 }
 
 } // namespace
@@ -90,64 +81,34 @@ QString TProtecaoSegredo::doProteger(const QString& aTexto) {
     if (aTexto.isEmpty()) {
         return {};
     }
-    const auto chave = chaveMaquina();
-    const QByteArray claro = aTexto.toUtf8();
-
-    QByteArray saida(kTamanhoNonce + claro.size() + kTamanhoTag, Qt::Uninitialized);
-    auto* nonce = reinterpret_cast<unsigned char*>(saida.data());
-    auto* cifrado = nonce + kTamanhoNonce;
-    auto* tag = cifrado + claro.size();
-
-    auto ctx = novoContexto();
-    int len = 0;
-    const bool ok =
-        ctx && RAND_bytes(nonce, kTamanhoNonce) == 1 &&
-        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, chave.data(), nonce) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), cifrado, &len, reinterpret_cast<const unsigned char*>(claro.constData()),
-                          static_cast<int>(claro.size())) == 1 &&
-        EVP_EncryptFinal_ex(ctx.get(), cifrado + len, &len) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTamanhoTag, tag) == 1;
-    if (!ok) {
-        throw EKardoException(QStringLiteral("Falha ao proteger a senha (OpenSSL)."));
-    }
-    return Prefixo() + QString::fromLatin1(saida.toBase64());
+    QByteArray chave = chaveMaquina();
+    QByteArray claro = aTexto.toUtf8();
+    const QByteArray cifrado = TCifraAesGcm::doCifrar(chave, claro);
+    TCifraAesGcm::doApagar(claro);
+    TCifraAesGcm::doApagar(chave);
+    return Prefixo() + QString::fromLatin1(cifrado.toBase64());
 }
 
 QString TProtecaoSegredo::doDesproteger(const QString& aValor) {
     if (!IsProtegido(aValor)) {
         return aValor;
     }
-    const QString erro = QStringLiteral(
-        "Não foi possível ler a senha protegida: ela foi gravada em outro computador ou está danificada. "
-        "Informe a senha novamente nas configurações.");
-
     const auto b64 = QByteArray::fromBase64Encoding(aValor.mid(Prefixo().size()).toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
-    if (!b64 || b64.decoded.size() < kTamanhoNonce + kTamanhoTag) {
-        throw EKardoException(erro);
+    std::optional<QByteArray> claro;
+    if (b64) {
+        QByteArray chave = chaveMaquina();
+        claro = TCifraAesGcm::doDecifrar(chave, *b64);
+        TCifraAesGcm::doApagar(chave);
     }
-    const QByteArray& dados = *b64;
-    const int tamCifrado = static_cast<int>(dados.size()) - kTamanhoNonce - kTamanhoTag;
-    const auto* nonce = reinterpret_cast<const unsigned char*>(dados.constData());
-    const auto* cifrado = nonce + kTamanhoNonce;
-    QByteArray tag = dados.right(kTamanhoTag);
-
-    const auto chave = chaveMaquina();
-    QByteArray claro(tamCifrado, Qt::Uninitialized);
-    auto ctx = novoContexto();
-    int len = 0;
-    int lenFinal = 0;
-    const bool ok =
-        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, chave.data(), nonce) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(claro.data()), &len, cifrado,
-                          tamCifrado) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTamanhoTag, tag.data()) == 1 &&
-        EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(claro.data()) + len, &lenFinal) == 1;
-    if (!ok) {
-        throw EKardoException(erro);
+    if (!claro) {
+        throw EKardoException(QStringLiteral(
+            "Não foi possível ler a senha protegida: ela foi gravada em outro computador ou está danificada. "
+            "Informe a senha novamente nas configurações."));
     }
-    claro.truncate(len + lenFinal);
-    return QString::fromUtf8(claro);
+    const QString texto = QString::fromUtf8(*claro);
+    TCifraAesGcm::doApagar(*claro);
+    return texto;
 }
 
 void TProtecaoSegredo::DefinirIdentidadeMaquina(const QByteArray& aIdentidade) {

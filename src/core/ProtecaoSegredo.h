@@ -6,7 +6,8 @@
 // Protection of secret settings values (database password, relay key) at rest:
 // AES-256-GCM with a key bound to this machine. A protected value is text,
 // "KARDO-AES1:" followed by Base64 of nonce, cipher text and tag, so it fits
-// in a settings file line.
+// in a settings file line. Secrets kept in the shared database use the
+// installation key instead (TChaveInstalacao), which every workstation has.
 class TProtecaoSegredo {
 public:
     static QString Prefixo();

@@ -44,7 +44,7 @@ QString TPadroesConexao::Porta(std::uint8_t aTipoBanco) {
     case TipoBanco::SQLite:
         return QStringLiteral("0");
     case TipoBanco::SQLServer:
-        return QStringLiteral("1432");
+        return QStringLiteral("1433");
     case TipoBanco::MySQL:
         return QStringLiteral("3306");
     default:

@@ -11,14 +11,33 @@ QString ler(const char* aChave, const QString& aArquivo) {
 }
 } // namespace
 
-iConexaoPtr TFactoryConexao::New(const QString& aArquivoIni) {
+TParametrosConexao TFactoryConexao::doLerTipo(const QString& aArquivoIni) {
     const QString secao = QStringLiteral("CONEXAO");
+    TParametrosConexao parametros;
     // Settings values are kept as one byte.
-    const auto tipoBanco = static_cast<std::uint8_t>(
+    parametros.TipoBanco = static_cast<std::uint8_t>(
         THelperIni::doLeInteger(secao, QStringLiteral("TIPO_BANCO"), 0, aArquivoIni) & 0xFF);
-    const auto tipoEngine = static_cast<std::uint8_t>(
+    parametros.TipoEngine = static_cast<std::uint8_t>(
         THelperIni::doLeInteger(secao, QStringLiteral("TIPO_ENGINE"), 0, aArquivoIni) & 0xFF);
+    parametros.Driver = ler("Driver", aArquivoIni);
+    parametros.GravarLogSql = THelperIni::doLeBoolean(QStringLiteral("PARAMETROS"),
+                                                      QStringLiteral("GRAVAR_LOG_SQL"), false, aArquivoIni);
+    return parametros;
+}
 
+TParametrosConexao TFactoryConexao::doLerParametros(const QString& aArquivoIni) {
+    TParametrosConexao parametros = doLerTipo(aArquivoIni);
+    parametros.Banco = ler("Database", aArquivoIni);
+    parametros.Usuario = ler("User_name", aArquivoIni);
+    parametros.Senha = ler("Password", aArquivoIni);
+    parametros.Porta = ler("Porta", aArquivoIni);
+    parametros.Servidor = ler("Servidor", aArquivoIni);
+    return parametros;
+}
+
+namespace {
+
+void doConferirEngine(std::uint8_t tipoEngine) {
     switch (tipoEngine) {
     case TipoEngine::Padrao:
         break;
@@ -41,16 +60,30 @@ iConexaoPtr TFactoryConexao::New(const QString& aArquivoIni) {
                            "em String_Conexao.ini.")
                 .arg(tipoEngine));
     }
+}
 
-    iConexaoPtr conexao = TConexaoQtSql::New(tipoBanco);
-    conexao->DataBase(ler("Database", aArquivoIni));
-    conexao->User(ler("User_name", aArquivoIni));
-    conexao->Password(ler("Password", aArquivoIni));
-    conexao->Porta(ler("Porta", aArquivoIni));
-    conexao->Server(ler("Servidor", aArquivoIni));
-    conexao->Driver(ler("Driver", aArquivoIni));
-    conexao->GravarLogSql(THelperIni::doLeBoolean(QStringLiteral("PARAMETROS"),
-                                                  QStringLiteral("GRAVAR_LOG_SQL"), false, aArquivoIni));
+iConexaoPtr doMontar(const TParametrosConexao& aParametros) {
+    iConexaoPtr conexao = TConexaoQtSql::New(aParametros.TipoBanco);
+    conexao->DataBase(aParametros.Banco);
+    conexao->User(aParametros.Usuario);
+    conexao->Password(aParametros.Senha);
+    conexao->Porta(aParametros.Porta);
+    conexao->Server(aParametros.Servidor);
+    conexao->Driver(aParametros.Driver);
+    conexao->GravarLogSql(aParametros.GravarLogSql);
     conexao->LerParametros();
     return conexao;
+}
+
+} // namespace
+
+iConexaoPtr TFactoryConexao::New(const QString& aArquivoIni) {
+    // The access layer is checked before any secret is opened.
+    doConferirEngine(doLerTipo(aArquivoIni).TipoEngine);
+    return doMontar(doLerParametros(aArquivoIni));
+}
+
+iConexaoPtr TFactoryConexao::New(const TParametrosConexao& aParametros) {
+    doConferirEngine(aParametros.TipoEngine);
+    return doMontar(aParametros);
 }

@@ -307,6 +307,9 @@ iConexao& TConexaoQtSql::Conectar() {
     if (fTipoBanco == TipoBanco::PostgreSQL) {
         doAjustarFusoPostgreSQL();
     }
+    if (fTipoBanco == TipoBanco::SQLite) {
+        doLigarChavesEstrangeirasSQLite();
+    }
     fTransacaoAberta = false;
     return *this;
 }
@@ -331,6 +334,19 @@ void TConexaoQtSql::doAjustarFusoPostgreSQL() {
         fConexao.close();
         throw EKardoException(
             QStringLiteral("Não foi possível ajustar o fuso horário da sessão no banco de dados %1: %2")
+                .arg(doDescricao(), detalhe(erro)));
+    }
+}
+
+void TConexaoQtSql::doLigarChavesEstrangeirasSQLite() {
+    // SQLite checks foreign keys only on connections that ask for it.
+    QSqlQuery consulta(fConexao);
+    if (!consulta.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
+        const QSqlError erro = consulta.lastError();
+        consulta = QSqlQuery();
+        fConexao.close();
+        throw EKardoException(
+            QStringLiteral("Não foi possível ligar as chaves estrangeiras no banco de dados %1: %2")
                 .arg(doDescricao(), detalhe(erro)));
     }
 }

@@ -60,6 +60,8 @@ public:
 private:
     void doLiberarConsultas();
     void doAjustarFusoPostgreSQL();
+    // Foreign keys are checked on this connection (SQLite leaves them off by default).
+    void doLigarChavesEstrangeirasSQLite();
     QString doDescricao() const;
     [[noreturn]] void doFalhaConexao(const QString& aAcao) const;
     // doFalhaConexao after closing a connection that is gone.

@@ -21,7 +21,8 @@ public:
     void DefinirIdEmpresaEmissora(int aId) { fSessao->DefinirIdEmpresaEmissora(aId); }
 
     // Issuer list: every column of TB_EMPRESA plus LABEL ("razão social - CNPJ"),
-    // ordered by RAZAO_SOCIAL.
+    // ordered by RAZAO_SOCIAL. The secret columns hold their stored (protected)
+    // form, as every issuer load gives them; TSegredoBanco reads them where used.
     TRecordSet cdsEmissores;
 
     // Code lists several screens share, loaded by the registers layer

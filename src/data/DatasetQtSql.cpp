@@ -584,7 +584,7 @@ void TDatasetQtSql::doExecutar(TModo aModo) {
             doLiberarConsulta();
             fConexao->Desconectar();
         }
-        throw EKardoException(doTextoErro(erro));
+        throw EKardoException(doTextoErro(erro), erro.nativeErrorCode());
     }
 }
 

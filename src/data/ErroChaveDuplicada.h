@@ -6,9 +6,8 @@
 #include <exception>
 
 // Whether a statement failed because its row's primary or unique key is
-// already stored, from the error the access layer raised for it. The
-// message carries the database's own text (the access layer hands no error
-// code up with it), so each database is recognised by what it writes:
+// already stored, from the error the access layer raised for it. Each
+// database is recognised by what it writes in the message:
 // - Firebird: "violation of PRIMARY or UNIQUE KEY constraint" (335544665) or
 //   "attempt to store duplicate value" (335544349);
 // - PostgreSQL: SQLSTATE 23505, which the driver appends as "(23505)";

@@ -2,8 +2,10 @@
 
 #include "data/ConexaoFactory.h"
 
+#include "core/Erro.h"
 #include "core/HelperIni.h"
 #include "core/Implantacao.h"
+#include "core/ProtecaoSegredo.h"
 #include "data/ConexaoInterfaces.h"
 
 namespace {
@@ -27,6 +29,13 @@ void gravarParametro(const char* aCampo, bool aValor) {
     THelperIni::doGravaBoolean(kParametros, QString::fromLatin1(aCampo), aValor);
 }
 
+bool doConectarEFechar(const iConexaoPtr& aConexao) {
+    aConexao->Conectar();
+    const bool conectado = aConexao->isConectado();
+    aConexao->Desconectar();
+    return conectado;
+}
+
 } // namespace
 
 void TServiceConfiguracao::doCarregar(TDadosConfiguracao& aDados) {
@@ -34,7 +43,11 @@ void TServiceConfiguracao::doCarregar(TDadosConfiguracao& aDados) {
     aDados.Banco = lerConexao("Database");
     aDados.Usuario = lerConexao("User_name", QStringLiteral("SYSDBA"));
     aDados.Senha = lerConexao("Password", TImplantacao::SenhaAdministradorPadrao());
-    aDados.Porta = lerConexao("Porta", QStringLiteral("3050"));
+    aDados.Porta = lerConexao("Porta").trimmed();
+    if (aDados.Porta.isEmpty()) {
+        // The port the connection uses when none is given: the database type's own.
+        aDados.Porta = TPadroesConexao::Porta(TFactoryConexao::doLerTipo().TipoBanco);
+    }
     aDados.LogSQL = lerParametro("GRAVAR_LOG_SQL", false);
     aDados.LogCampos = lerParametro("GRAVAR_LOG_CAMPOS", false);
     aDados.ExibeDashboard = lerParametro("EXIBE_DASHBOARD", true);
@@ -55,11 +68,36 @@ void TServiceConfiguracao::doGravar(const TDadosConfiguracao& aDados) {
     gravarParametro("MODO_SINCRONO", aDados.ModoSincrono);
 }
 
+bool TServiceConfiguracao::doTestarConexao(const TDadosConfiguracao& aDados, const QString& aArquivoIni) {
+    // The values on screen, on a connection of its own: the program's session
+    // is never touched. Database type, access layer and driver are the file's.
+    TParametrosConexao parametros = TFactoryConexao::doLerTipo(aArquivoIni);
+    parametros.Banco = aDados.Banco;
+    parametros.Usuario = aDados.Usuario;
+    parametros.Senha = aDados.Senha;
+    parametros.Porta = aDados.Porta;
+    parametros.Servidor = aDados.Servidor;
+    return doConectarEFechar(TFactoryConexao::New(parametros));
+}
+
 bool TServiceConfiguracao::doTestarConexao(const QString& aArquivoIni) {
-    // A connection of its own: the program's session is never touched.
-    const iConexaoPtr conexao = TFactoryConexao::New(aArquivoIni);
-    conexao->Conectar();
-    const bool conectado = conexao->isConectado();
-    conexao->Desconectar();
-    return conectado;
+    return doConectarEFechar(TFactoryConexao::New(aArquivoIni));
+}
+
+bool TServiceConfiguracao::IsSenhaDeOutroComputador(const QString& aArquivoIni) {
+    const QString gravada =
+        THelperIni::doLeStringGravada(kConexao, QStringLiteral("Password"), {}, aArquivoIni);
+    if (!TProtecaoSegredo::IsProtegido(gravada)) {
+        return false;
+    }
+    try {
+        TProtecaoSegredo::doDesproteger(gravada);
+        return false;
+    } catch (const EKardoException&) {
+        return true;
+    }
+}
+
+void TServiceConfiguracao::doGravarSenha(const QString& aSenha, const QString& aArquivoIni) {
+    THelperIni::doGravaString(kConexao, QStringLiteral("Password"), aSenha, aArquivoIni);
 }

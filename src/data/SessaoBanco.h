@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ChaveInstalacao.h"
 #include "data/ConexaoInterfaces.h"
 #include "data/DatasetInterfaces.h"
 
@@ -9,8 +10,9 @@
 
 class TDialeto;
 
-// One database session: the connection, its SQL dialect and the current
-// issuer. The composition root builds it and hands it to each service through
+// One database session: the connection, its SQL dialect, the current issuer
+// and the installation key the database's secrets are protected with. The
+// composition root builds it and hands it to each service through
 // the service's constructor; nothing reaches it through a global. Two sessions
 // (the program's, a "Testar conexão" on other values, a worker thread) live
 // side by side without touching each other.
@@ -34,12 +36,19 @@ public:
     int IdEmpresaEmissora() const { return fIdEmpresaEmissora; }
     void DefinirIdEmpresaEmissora(int aId) { fIdEmpresaEmissora = aId; }
 
+    // The installation key (TChaveInstalacao) the services protect and read
+    // the database's secrets with; nullptr until the composition root (or a
+    // tool) hands one, which stands for an absent key.
+    const TChaveInstalacaoPtr& ChaveInstalacao() const { return fChaveInstalacao; }
+    void DefinirChaveInstalacao(TChaveInstalacaoPtr aChave) { fChaveInstalacao = std::move(aChave); }
+
     // A new query object on this session's connection.
     iDatasetPtr NovaConsulta() const;
 
 private:
     iConexaoPtr fConexao;
     int fIdEmpresaEmissora = 0;
+    TChaveInstalacaoPtr fChaveInstalacao;
 };
 
 using TSessaoBancoPtr = std::shared_ptr<TSessaoBanco>;

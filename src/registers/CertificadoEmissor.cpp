@@ -58,9 +58,10 @@ QString TCertificadoEmissor::doLerNumeroSerieA1(TDFeSSL& aSSL, const QByteArray&
     return aSSL.GetCertNumeroSerie();
 }
 
-void TCertificadoEmissor::doCarregarA1(TRecordSet& aCDS, const QByteArray& aPfx, TDFeSSL& aSSL) {
+void TCertificadoEmissor::doCarregarA1(TRecordSet& aCDS, const QByteArray& aPfx, TDFeSSL& aSSL,
+                                       const TSegredoBanco& aSegredos) {
     // Read before touching the row, so a wrong password leaves it as it was.
-    const QString senha = TSegredoBanco::doLerSegredo(aCDS.FieldByName(TB_EMPRESA::CERTIFICADO_SENHA));
+    const QString senha = aSegredos.doLerSegredo(aCDS.FieldByName(TB_EMPRESA::CERTIFICADO_SENHA));
     const QString numeroSerie = doLerNumeroSerieA1(aSSL, aPfx, senha);
     if (aCDS.Estado() == TEstadoRecordSet::Navegacao) {
         aCDS.Edit();
@@ -71,8 +72,9 @@ void TCertificadoEmissor::doCarregarA1(TRecordSet& aCDS, const QByteArray& aPfx,
     aCDS.FieldByName(TB_EMPRESA::CERTIFICADO_NUMERO).DefinirValor(numeroSerie);
 }
 
-void TCertificadoEmissor::doCarregarArquivoA1(TRecordSet& aCDS, const QString& aArquivo, TDFeSSL& aSSL) {
-    doCarregarA1(aCDS, doLerArquivo(aArquivo), aSSL);
+void TCertificadoEmissor::doCarregarArquivoA1(TRecordSet& aCDS, const QString& aArquivo, TDFeSSL& aSSL,
+                                              const TSegredoBanco& aSegredos) {
+    doCarregarA1(aCDS, doLerArquivo(aArquivo), aSSL, aSegredos);
 }
 
 void TCertificadoEmissor::doEscolherA3(TRecordSet& aCDS, const QString& aNumeroSerie) {
@@ -143,7 +145,8 @@ QString TCertificadoEmissor::doTestarCertificado(TDFeSSL& aSSL, const QString& a
                               aSSL.GetCertNumeroSerie(), aSSL.GetCertCertificadora());
 }
 
-QDate TCertificadoEmissor::doDataValidade(TRecordSet& aEmissor, TDFeSSL& aSSL) {
+QDate TCertificadoEmissor::doDataValidade(TRecordSet& aEmissor, const TSegredoBanco& aSegredos,
+                                          TDFeSSL& aSSL) {
     const QString tipo = aEmissor.FieldByName(TB_EMPRESA::TIPO_CERTIFICADO).AsString();
     const QString numero = aEmissor.FieldByName(TB_EMPRESA::CERTIFICADO_NUMERO).AsString().trimmed();
     if (tipo == kA3) {
@@ -158,7 +161,7 @@ QDate TCertificadoEmissor::doDataValidade(TRecordSet& aEmissor, TDFeSSL& aSSL) {
     }
     doVerificarTipo(tipo);
     doPrepararMotor(aSSL);
-    aSSL.setSenha(TSegredoBanco::doLerSegredo(aEmissor.FieldByName(TB_EMPRESA::CERTIFICADO_SENHA)));
+    aSSL.setSenha(aSegredos.doLerSegredo(aEmissor.FieldByName(TB_EMPRESA::CERTIFICADO_SENHA)));
     const QByteArray pfx = aEmissor.FieldByName(TB_EMPRESA::CERTIFICADO).AsBytes();
     if (!pfx.isEmpty()) {
         aSSL.setDadosPFX(pfx);
@@ -170,7 +173,7 @@ QDate TCertificadoEmissor::doDataValidade(TRecordSet& aEmissor, TDFeSSL& aSSL) {
     return validade;
 }
 
-QDate TCertificadoEmissor::doDataValidade(TRecordSet& aEmissor) {
+QDate TCertificadoEmissor::doDataValidade(TRecordSet& aEmissor, const TSegredoBanco& aSegredos) {
     TDFeSSL ssl;
-    return doDataValidade(aEmissor, ssl);
+    return doDataValidade(aEmissor, aSegredos, ssl);
 }

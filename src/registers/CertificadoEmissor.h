@@ -8,6 +8,7 @@
 #include <QString>
 
 class TDFeSSL;
+class TSegredoBanco;
 
 // The issuer's digital certificate through the engine's security layer:
 // A1 (PFX bytes in CERTIFICADO, or a PFX file path in CERTIFICADO_NUMERO) and
@@ -28,11 +29,14 @@ public:
 
     // "Carregar Certificado" for an A1: the file's bytes go into CERTIFICADO
     // (always written by the next UPDATE) and the serial read by the engine,
-    // with the password of CERTIFICADO_SENHA, into CERTIFICADO_NUMERO. The row
-    // is put in edit state when browsing. On an error the row is unchanged.
-    static void doCarregarA1(TRecordSet& aCDS, const QByteArray& aPfx, TDFeSSL& aSSL);
+    // with the password of CERTIFICADO_SENHA (read by aSegredos), into
+    // CERTIFICADO_NUMERO. The row is put in edit state when browsing. On an
+    // error the row is unchanged.
+    static void doCarregarA1(TRecordSet& aCDS, const QByteArray& aPfx, TDFeSSL& aSSL,
+                             const TSegredoBanco& aSegredos);
     // The same from a file; an unreadable file raises.
-    static void doCarregarArquivoA1(TRecordSet& aCDS, const QString& aArquivo, TDFeSSL& aSSL);
+    static void doCarregarArquivoA1(TRecordSet& aCDS, const QString& aArquivo, TDFeSSL& aSSL,
+                                    const TSegredoBanco& aSegredos);
     // "OK" of the certificate list for an A3.
     static void doEscolherA3(TRecordSet& aCDS, const QString& aNumeroSerie);
     // Refuses a row without TIPO_CERTIFICADO "A1" or "A3":
@@ -55,9 +59,10 @@ public:
                                       const QString& aCertificadora);
 
     // Expiry date of the issuer row's certificate for the main window's
-    // warning: A1 from CERTIFICADO (or the PFX path) and the password, A3 from
-    // the token listing (no PIN needed). Raises when it cannot be read.
-    static QDate doDataValidade(TRecordSet& aEmissor, TDFeSSL& aSSL);
+    // warning: A1 from CERTIFICADO (or the PFX path) and the password (the
+    // stored CERTIFICADO_SENHA, read by aSegredos), A3 from the token listing
+    // (no PIN needed). Raises when it cannot be read.
+    static QDate doDataValidade(TRecordSet& aEmissor, const TSegredoBanco& aSegredos, TDFeSSL& aSSL);
     // The same with an engine of its own.
-    static QDate doDataValidade(TRecordSet& aEmissor);
+    static QDate doDataValidade(TRecordSet& aEmissor, const TSegredoBanco& aSegredos);
 };

@@ -4,6 +4,7 @@
 #include "data/ErroChaveDuplicada.h"
 #include "data/HelperDataSet.h"
 #include "data/ServiceGeral.h"
+#include "schema/ExclusaoRecusada.h"
 
 #include <algorithm>
 #include <exception>
@@ -129,7 +130,17 @@ void TServiceCadastro::doExcluir(const QVariant& aChave) const {
     exclusao->Sql(
         QStringLiteral("DELETE FROM %1 WHERE %2 = :CHAVE").arg(fDescritor.Tabela, fDescritor.CampoChave));
     doParametroChave(*exclusao, fDescritor.ChaveTexto, aChave);
-    exclusao->ExecSQL();
+    try {
+        exclusao->ExecSQL();
+    } catch (const std::exception& e) {
+        const QString emUso = TExclusaoRecusada::doMensagem(
+            fSessao, fDescritor.Tabela,
+            fDescritor.ChaveTexto ? QVariant(aChave.toString()) : QVariant(aChave.toLongLong()), e);
+        if (emUso.isEmpty()) {
+            throw;
+        }
+        throw EKardoException(emUso);
+    }
 }
 
 bool TServiceCadastro::IsChaveGravada(const QVariant& aChave) const {

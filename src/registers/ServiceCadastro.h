@@ -87,7 +87,10 @@ public:
     // key field gets the key mark (it identifies the row in an UPDATE).
     void doConsultar(const QString& aTermo, TRecordSet& aCDS) const;
 
-    // Deletes the row with that key; one still in use is refused by the database.
+    // Deletes the row with that key. One still in use is refused by the
+    // database's foreign keys: nothing is deleted and the failure carries the
+    // operator's message naming what uses it ("Este cliente possui NF-e e não
+    // pode ser excluído.", TExclusaoRecusada), never the driver's text.
     void doExcluir(const QVariant& aChave) const;
 
     // Saves the current row of aRegistro: an appended row (inserting state)

@@ -23,7 +23,7 @@ TServiceEmissor::TServiceEmissor(TSessaoBancoPtr aSessao)
     : TServiceCadastro(std::move(aSessao), doDescritor()) {}
 
 void TServiceEmissor::doAposConsultar(TRecordSet& aCDS) const {
-    TSegredoBanco::doRevelarSegredos(aCDS, TSegredoBanco::CamposSegredoEmissor());
+    TSegredoBanco(*Sessao()).doRevelarSegredos(aCDS, TSegredoBanco::CamposSegredoEmissor());
     aCDS.FieldByName(TB_EMPRESA::ALIQUOTA_SN).DefinirFormatoExibicao(QStringLiteral("#0.00"));
 }
 
@@ -37,7 +37,6 @@ void TServiceEmissor::doCarregarEmissores(TRecordSet& aCDS, const QString& aStat
         consulta->Where(QStringLiteral("E.STATUS = :STATUS")).ParamString(QStringLiteral("STATUS"), aStatus);
     }
     consulta->OrderAsc(QStringLiteral("E.RAZAO_SOCIAL")).OpenSQL(&aCDS);
-    TSegredoBanco::doRevelarSegredos(aCDS, TSegredoBanco::CamposSegredoEmissor());
     aCDS.First();
 }
 
@@ -51,7 +50,6 @@ void TServiceEmissor::doCarregaEmissor(int aIdEmissor, TRecordSet& aCDS) const {
     if (aCDS.IsEmpty()) {
         throw EKardoException(QStringLiteral("Emissor não encontrado !"));
     }
-    TSegredoBanco::doRevelarSegredos(aCDS, TSegredoBanco::CamposSegredoEmissor());
     aCDS.First();
 }
 

@@ -5,7 +5,10 @@
 #include <QString>
 
 // Issuers (TB_EMPRESA), numbered by the database, on the session it is given.
-// Record sets filled here carry the secret columns in clear (see TSegredoBanco).
+// The issuer loads (doCarregarEmissores, doCarregaEmissor) give the secret
+// columns in their stored, protected form, like TdmDados::cdsEmissores; the
+// register's search (doConsultar) shows them in clear for editing (see
+// TSegredoBanco, with the session's installation key).
 // The search (doConsultar): CNPJ contains the first 14 characters of the
 // text, or RAZAO_SOCIAL contains it (no filter when empty), ordered by
 // RAZAO_SOCIAL; ID_EMPRESA gets the key mark, ALIQUOTA_SN the "#0.00" format.

@@ -115,7 +115,7 @@ QString TValidacaoEmissor::doTextoTotais(int aAtivos, int aInativos) {
     return QStringLiteral("ATIVOS: %1 | INATIVOS: %2").arg(aAtivos).arg(aInativos);
 }
 
-void TValidacaoEmissor::doValoresGravacao(TRecordSet& aCDS, const TListas& aListas, bool aNovo) {
+void TValidacaoEmissor::doValoresGravacao(TRecordSet& aCDS, const TListas& aListas, bool aNovo) const {
     if (aCDS.Estado() == TEstadoRecordSet::Navegacao) {
         aCDS.Edit();
     }
@@ -132,7 +132,7 @@ void TValidacaoEmissor::doValoresGravacao(TRecordSet& aCDS, const TListas& aList
     // The database numbers the issuers.
     aCDS.FieldByName(TB_EMPRESA::ID_EMPRESA)
         .DefinirMarca(aNovo ? TMarcaEscrita::Nenhuma : TMarcaEscrita::Chave);
-    TSegredoBanco::doProtegerAlterados(aCDS, TSegredoBanco::CamposSegredoEmissor());
+    TSegredoBanco(*fEmissores.Sessao()).doProtegerAlterados(aCDS, TSegredoBanco::CamposSegredoEmissor());
 }
 
 bool TValidacaoEmissor::doGravar(TRecordSet& aCDS, const TListas& aListas, bool aNovo) const {

@@ -35,9 +35,9 @@ public:
         int VersaoNFe = kVersaoNFePadrao;
     };
     // Values set at save time: the list indexes, the key left to the database
-    // on a new row, and the secrets in protected form.
-    // aNovo: the row was appended (INSERT), not edited.
-    static void doValoresGravacao(TRecordSet& aCDS, const TListas& aListas, bool aNovo);
+    // on a new row, and the secrets in protected form (the session's
+    // installation key). aNovo: the row was appended (INSERT), not edited.
+    void doValoresGravacao(TRecordSet& aCDS, const TListas& aListas, bool aNovo) const;
 
     // "Inativar": an issuer already inactive gets "Esse emissor já esta inativado !".
     static void doVerificarInativacao(const TRecordSet& aCDS);

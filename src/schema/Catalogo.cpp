@@ -82,6 +82,62 @@ QStringList TCatalogo::doIndicesDaTabela(const iConexaoPtr& aConexao, std::uint8
     return nomes;
 }
 
+namespace {
+
+QString consultaChavesEstrangeiras(std::uint8_t aTipoBanco) {
+    switch (TDialeto::Para(aTipoBanco).TipoBanco()) {
+    case TipoBanco::Firebird:
+        return QStringLiteral("SELECT RDB$CONSTRAINT_NAME FROM RDB$RELATION_CONSTRAINTS "
+                              "WHERE RDB$RELATION_NAME = :TABELA AND RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'");
+    case TipoBanco::PostgreSQL:
+        return QStringLiteral("SELECT c.conname FROM pg_constraint c JOIN pg_class t ON t.oid = c.conrelid "
+                              "JOIN pg_namespace n ON n.oid = t.relnamespace WHERE c.contype = 'f' "
+                              "AND UPPER(t.relname) = :TABELA AND n.nspname = ANY (current_schemas(false))");
+    case TipoBanco::MySQL:
+        return QStringLiteral("SELECT CONSTRAINT_NAME FROM information_schema.TABLE_CONSTRAINTS "
+                              "WHERE CONSTRAINT_TYPE = 'FOREIGN KEY' AND TABLE_SCHEMA = DATABASE() "
+                              "AND UPPER(TABLE_NAME) = :TABELA");
+    case TipoBanco::SQLite:
+        // One row per column of each key: the referenced table and the column.
+        return QStringLiteral(
+            "SELECT UPPER(\"table\") || '.' || UPPER(\"from\") FROM pragma_foreign_key_list(:TABELA)");
+    default:
+        break;
+    }
+    return QStringLiteral("SELECT fk.name FROM sys.foreign_keys fk JOIN sys.tables t "
+                          "ON t.object_id = fk.parent_object_id WHERE UPPER(t.name) = :TABELA");
+}
+
+} // namespace
+
+QStringList TCatalogo::doChavesEstrangeirasDaTabela(const iConexaoPtr& aConexao, std::uint8_t aTipoBanco,
+                                                    const QString& aTabela) {
+    const QString tabela = aTabela.trimmed().toUpper();
+    const iDatasetPtr ds = TFactoryDataset::New();
+    const std::unique_ptr<TRecordSet> linhas = ds->Connection(aConexao)
+                                                   .Sql(consultaChavesEstrangeiras(aTipoBanco))
+                                                   .ParamString(QStringLiteral("TABELA"), tabela)
+                                                   .OpenSQLToCDS();
+    QStringList nomes;
+    for (linhas->First(); !linhas->Eof(); linhas->Next()) {
+        nomes << linhas->Campo(0).AsString().trimmed().toUpper();
+    }
+    if (TDialeto::Para(aTipoBanco).TipoBanco() != TipoBanco::SQLite) {
+        return nomes;
+    }
+    QStringList chaves;
+    if (const TTabelaEsquema* t = TEsquema::ProcurarTabela(tabela)) {
+        for (const auto& k : t->ChavesEstrangeiras) {
+            const QString ligacao = QString(k.TabelaReferenciada).toUpper() + QLatin1Char('.') +
+                                    QString(k.Colunas.first()).toUpper();
+            if (nomes.contains(ligacao)) {
+                chaves << QString(k.Nome).toUpper();
+            }
+        }
+    }
+    return chaves;
+}
+
 QStringList TCatalogo::doTabelasDoEsquemaExistentes(const iConexaoPtr& aConexao, std::uint8_t aTipoBanco) {
     QStringList existentes;
     for (const auto& t : TEsquema::Tabelas()) {

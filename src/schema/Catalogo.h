@@ -21,6 +21,12 @@ public:
     // catalogue keeps them, in no particular order.
     static QStringList doIndicesDaTabela(const iConexaoPtr& aConexao, std::uint8_t aTipoBanco,
                                          const QString& aTabela);
+    // The foreign keys the table holds, by name in upper case, in no
+    // particular order. SQLite keeps no constraint names: there a key of the
+    // schema counts as present when the table has a foreign key from its first
+    // column to its referenced table, and only such keys are listed.
+    static QStringList doChavesEstrangeirasDaTabela(const iConexaoPtr& aConexao, std::uint8_t aTipoBanco,
+                                                    const QString& aTabela);
     // The tables of the schema that already exist, in schema order.
     static QStringList doTabelasDoEsquemaExistentes(const iConexaoPtr& aConexao, std::uint8_t aTipoBanco);
 };

@@ -1,8 +1,10 @@
 #include "schema/DataModulePrincipal.h"
 
 #include "core/Erro.h"
+#include "core/HelperLog.h"
 #include "data/ConexaoInterfaces.h"
 #include "data/DataModuleDados.h"
+#include "data/RecordSet.h"
 #include "data/ServiceGeral.h"
 #include "schema/Catalogo.h"
 #include "schema/Esquema.h"
@@ -13,6 +15,8 @@
 #include "schema/tabelas/TabelaProduto.h"
 
 #include <QStringList>
+
+#include <memory>
 
 namespace {
 
@@ -70,6 +74,84 @@ void atualizarEstatisticasFirebird(const TServiceGeral& aGeral, const iConexaoPt
     }
 }
 
+void registrar(const QString& aTexto) {
+    THelperLog::doGravaLog(Tdm::ArquivoLogAtualizacao, Tdm::PastaLogAtualizacao, aTexto, true);
+}
+
+QString colunas(const QList<QLatin1StringView>& aColunas) {
+    QStringList nomes;
+    for (const auto& c : aColunas) {
+        nomes << QString(c);
+    }
+    return nomes.join(QLatin1String(", "));
+}
+
+// The rows of aTabela that break the key.
+qlonglong doLinhasSemReferencia(const TSessaoBanco& aSessao, const TTabelaEsquema& aTabela,
+                                const TChaveEstrangeiraEsquema& aChave) {
+    return aSessao.NovaConsulta()->Sql(TGeradorDDL::doContarSemReferencia(aTabela, aChave)).ToResultInteger();
+}
+
+// SQLite: the table made again with every key of the schema but aOmitidas.
+// Foreign key enforcement must be off while the old table is dropped and the
+// new one renamed (it cannot change inside a transaction); the copy is then
+// checked against the keys before it is committed. False, with a log line,
+// when the table was left as it was.
+bool doRecriarTabelaSQLite(const TSessaoBancoPtr& aSessao, const TTabelaEsquema& aTabela,
+                           const QStringList& aOmitidas) {
+    const iConexaoPtr& conexao = aSessao->Conexao();
+    const TServiceGeral geral(aSessao);
+    const std::unique_ptr<TRecordSet> info =
+        aSessao->NovaConsulta()
+            ->Sql(QStringLiteral("SELECT name FROM pragma_table_info(:TABELA)"))
+            .ParamString(QStringLiteral("TABELA"), QString(aTabela.Nome))
+            .OpenSQLToCDS();
+    QStringList existentes;
+    for (info->First(); !info->Eof(); info->Next()) {
+        const QString coluna = info->Campo(0).AsString();
+        if (aTabela.Coluna(coluna) == nullptr) {
+            registrar(
+                QStringLiteral("Chaves estrangeiras de %1 não criadas: a tabela tem a coluna %2, que o "
+                               "sistema não conhece, e o SQLite só acrescenta chaves recriando a tabela.")
+                    .arg(aTabela.Nome, coluna));
+            return false;
+        }
+        existentes << coluna;
+    }
+
+    geral.doExecSQL(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    try {
+        conexao->AbrirTransacao();
+        for (const QString& instrucao :
+             TGeradorDDL::doRecriarTabelaSQLite(aTabela, existentes, {false, aOmitidas})) {
+            geral.doExecSQL(instrucao);
+        }
+        const qlonglong quebradas =
+            aSessao->NovaConsulta()
+                ->Sql(QStringLiteral("SELECT COUNT(*) FROM pragma_foreign_key_check(:TABELA)"))
+                .ParamString(QStringLiteral("TABELA"), QString(aTabela.Nome))
+                .ToResultInteger();
+        if (quebradas > 0) {
+            throw EKardoException(QStringLiteral("%1 registro(s) não atendem às chaves.").arg(quebradas));
+        }
+        conexao->FecharTransacao();
+    } catch (const std::exception& e) {
+        QString motivo = doMensagemDe(e);
+        try {
+            if (conexao->isTransacaoAberta()) {
+                conexao->CancelarTransacao();
+            }
+        } catch (const std::exception& desfazer) {
+            motivo += QStringLiteral("\r\n") + doMensagemDe(desfazer);
+        }
+        geral.doExecSQL(QStringLiteral("PRAGMA foreign_keys = ON"));
+        registrar(QStringLiteral("Chaves estrangeiras de %1 não criadas: %2").arg(aTabela.Nome, motivo));
+        return false;
+    }
+    geral.doExecSQL(QStringLiteral("PRAGMA foreign_keys = ON"));
+    return true;
+}
+
 // A version part as a non-negative integer; raises with the reason otherwise.
 qint64 parteNumerica(const QString& aParte) {
     bool ok = !aParte.isEmpty();
@@ -94,6 +176,7 @@ Tdm::Tdm(TSessaoBancoPtr aSessao) : fSessao(std::move(aSessao)) {
 void Tdm::doExecutaAtualizacoes() {
     doAtualizacaoVersao3000();
     doCriaIndicesAusentes();
+    doCriaChavesEstrangeirasAusentes();
 }
 
 void Tdm::doAtualizacaoVersao3000() {
@@ -137,6 +220,61 @@ void Tdm::doCriaIndicesAusentes() {
         }
         if (criou && tipoBanco == TipoBanco::Firebird) {
             atualizarEstatisticasFirebird(geral, conexao, tabela.Nome);
+        }
+    }
+}
+
+void Tdm::doCriaChavesEstrangeirasAusentes() {
+    const std::uint8_t tipoBanco = fSessao->TipoBanco();
+    const iConexaoPtr& conexao = fSessao->Conexao();
+    const TServiceGeral geral(fSessao);
+    for (const auto& tabela : TEsquema::Tabelas()) {
+        if (tabela.ChavesEstrangeiras.isEmpty()) {
+            continue;
+        }
+        const QStringList existentes =
+            TCatalogo::doChavesEstrangeirasDaTabela(conexao, tipoBanco, tabela.Nome);
+        QStringList omitidas;
+        QList<const TChaveEstrangeiraEsquema*> novas;
+        for (const auto& chave : tabela.ChavesEstrangeiras) {
+            const QString nome = QString(chave.Nome).toUpper();
+            if (existentes.contains(nome)) {
+                continue;
+            }
+            const qlonglong quebradas = doLinhasSemReferencia(*fSessao, tabela, chave);
+            if (quebradas > 0) {
+                registrar(QStringLiteral("Chave estrangeira %1 não criada: %2 registro(s) de %3 apontam para "
+                                         "um registro de %4 que não existe (%5). Corrija esses registros; a "
+                                         "chave será criada numa próxima inicialização.")
+                              .arg(chave.Nome)
+                              .arg(quebradas)
+                              .arg(tabela.Nome, chave.TabelaReferenciada, colunas(chave.Colunas)));
+                omitidas << nome;
+                continue;
+            }
+            novas << &chave;
+        }
+        if (novas.isEmpty()) {
+            continue;
+        }
+
+        if (tipoBanco == TipoBanco::SQLite) {
+            if (doRecriarTabelaSQLite(fSessao, tabela, omitidas)) {
+                for (const auto* chave : novas) {
+                    registrar(
+                        QStringLiteral("Chave estrangeira %1 criada em %2.").arg(chave->Nome, tabela.Nome));
+                }
+            }
+            continue;
+        }
+        for (const auto* chave : novas) {
+            try {
+                geral.doExecSQL(TGeradorDDL::doAdicionarChaveEstrangeira(tipoBanco, tabela, *chave));
+                registrar(QStringLiteral("Chave estrangeira %1 criada em %2.").arg(chave->Nome, tabela.Nome));
+            } catch (const std::exception& e) {
+                registrar(QStringLiteral("Chave estrangeira %1 não criada em %2: %3")
+                              .arg(chave->Nome, tabela.Nome, doMensagemDe(e)));
+            }
         }
     }
 }

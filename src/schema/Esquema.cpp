@@ -24,6 +24,8 @@
 #include "schema/tabelas/TabelaTransportadora.h"
 #include "schema/tabelas/TabelaUnidade.h"
 
+#include <utility>
+
 namespace {
 
 constexpr TColunaEsquema Coluna(QLatin1StringView aNome, TTipoColuna aTipo, int aTamanho = 0,
@@ -65,9 +67,27 @@ constexpr TColunaEsquema Binario(QLatin1StringView aNome) {
     return Coluna(aNome, TTipoColuna::Binario);
 }
 
+// A key whose referenced row cannot be deleted while in use; aMensagem tells the operator why.
+TChaveEstrangeiraEsquema Referencia(QLatin1StringView aNome, QList<QLatin1StringView> aColunas,
+                                    QLatin1StringView aTabela, QString aMensagem) {
+    return {aNome, std::move(aColunas), aTabela, TAoExcluirReferenciada::Recusar, std::move(aMensagem)};
+}
+// A key whose rows go with the referenced row.
+TChaveEstrangeiraEsquema Dependente(QLatin1StringView aNome, QList<QLatin1StringView> aColunas,
+                                    QLatin1StringView aTabela) {
+    return {aNome, std::move(aColunas), aTabela, TAoExcluirReferenciada::Cascata, {}};
+}
+
 // Widths follow the NF-e layout 4.00 field sizes with some room (names 120,
 // e-mails 150, access key 44, NCM 8, CEST 7, GTIN 14); money is NUMERIC(15,2)
 // unless the column says otherwise.
+//
+// Foreign keys: customers, products, invoices and voided ranges belong to an
+// issuer; an invoice references its customer, nature of operation and
+// carrier (each may be null); an item its invoice (deleted and re-keyed with
+// it) and its product; an event its invoice. The code columns (CFOP, units,
+// CST, origin, city) get none: products imported from XML and invoice items
+// carry them as copied text, which need not be a row of the code table.
 QList<TTabelaEsquema> montarTabelas() {
     return {
         {TB_EMPRESA::Tabela,
@@ -161,6 +181,10 @@ QList<TTabelaEsquema> montarTabelas() {
          {
              {QLatin1StringView{"IX_PESSOA_EMPRESA_NOME"}, {TB_PESSOA::ID_EMPRESA, TB_PESSOA::NOME}},
              {QLatin1StringView{"IX_PESSOA_CNPJ_CPF"}, {TB_PESSOA::CNPJ_CPF}},
+         },
+         {
+             Referencia(QLatin1StringView{"FK_PESSOA_EMPRESA"}, {TB_PESSOA::ID_EMPRESA}, TB_EMPRESA::Tabela,
+                        QStringLiteral("Este emissor possui clientes e não pode ser excluído.")),
          }},
         {TB_PRODUTO::Tabela,
          {
@@ -231,6 +255,10 @@ QList<TTabelaEsquema> montarTabelas() {
               {TB_PRODUTO::ID_EMPRESA, TB_PRODUTO::DESCRICAO}},
              {QLatin1StringView{"IX_PRODUTO_EMPRESA_CODIGO"}, {TB_PRODUTO::ID_EMPRESA, TB_PRODUTO::CODIGO}},
              {QLatin1StringView{"IX_PRODUTO_GTIN"}, {TB_PRODUTO::GTIN}},
+         },
+         {
+             Referencia(QLatin1StringView{"FK_PRODUTO_EMPRESA"}, {TB_PRODUTO::ID_EMPRESA}, TB_EMPRESA::Tabela,
+                        QStringLiteral("Este emissor possui produtos e não pode ser excluído.")),
          }},
         {TB_TRANSPORTADORA::Tabela,
          {
@@ -252,6 +280,13 @@ QList<TTabelaEsquema> montarTabelas() {
              {QLatin1StringView{"IX_TRANSPORTADORA_RAZAO_SOCIAL"}, {TB_TRANSPORTADORA::RAZAO_SOCIAL}},
              {QLatin1StringView{"IX_TRANSPORTADORA_CNPJ_CPF"}, {TB_TRANSPORTADORA::CNPJ_CPF}},
          }},
+        {TB_NATOPERACAO::Tabela,
+         {
+             Inteiro(TB_NATOPERACAO::ID_NATOPERACAO),
+             Texto(TB_NATOPERACAO::DESCRICAO, 100),
+         },
+         {TB_NATOPERACAO::ID_NATOPERACAO},
+         {}},
         {TB_NFE::Tabela,
          {
              Inteiro(TB_NFE::ID_EMPRESA),
@@ -317,6 +352,18 @@ QList<TTabelaEsquema> montarTabelas() {
              {QLatin1StringView{"IX_NFE_EMPRESA_NUMERO_DESC"}, {TB_NFE::ID_EMPRESA, TB_NFE::NUMERO}, true},
              {QLatin1StringView{"IX_NFE_EMPRESA_SITUACAO"}, {TB_NFE::ID_EMPRESA, TB_NFE::SITUACAO}},
              {QLatin1StringView{"IX_NFE_CHAVE_ACESSO"}, {TB_NFE::CHAVE_ACESSO}},
+         },
+         {
+             Referencia(QLatin1StringView{"FK_NFE_EMPRESA"}, {TB_NFE::ID_EMPRESA}, TB_EMPRESA::Tabela,
+                        QStringLiteral("Este emissor possui NF-e e não pode ser excluído.")),
+             Referencia(QLatin1StringView{"FK_NFE_PESSOA"}, {TB_NFE::ID_PESSOA}, TB_PESSOA::Tabela,
+                        QStringLiteral("Este cliente possui NF-e e não pode ser excluído.")),
+             Referencia(QLatin1StringView{"FK_NFE_NATOPERACAO"}, {TB_NFE::ID_NATOPERACAO},
+                        TB_NATOPERACAO::Tabela,
+                        QStringLiteral("Esta natureza de operação possui NF-e e não pode ser excluída.")),
+             Referencia(QLatin1StringView{"FK_NFE_TRANSPORTADORA"}, {TB_NFE::ID_TRANSPORTADORA},
+                        TB_TRANSPORTADORA::Tabela,
+                        QStringLiteral("Esta transportadora possui NF-e e não pode ser excluída.")),
          }},
         {TB_NFE_ITEM::Tabela,
          {
@@ -400,6 +447,15 @@ QList<TTabelaEsquema> montarTabelas() {
           TB_NFE_ITEM::ITEM},
          {
              {QLatin1StringView{"IX_NFE_ITEM_PRODUTO"}, {TB_NFE_ITEM::ID_PRODUTO}},
+         },
+         {
+             Dependente(
+                 QLatin1StringView{"FK_NFE_ITEM_NFE"},
+                 {TB_NFE_ITEM::ID_EMPRESA, TB_NFE_ITEM::SERIE, TB_NFE_ITEM::NUMERO, TB_NFE_ITEM::AMBIENTE},
+                 TB_NFE::Tabela),
+             Referencia(QLatin1StringView{"FK_NFE_ITEM_PRODUTO"}, {TB_NFE_ITEM::ID_PRODUTO},
+                        TB_PRODUTO::Tabela,
+                        QStringLiteral("Este produto possui NF-e e não pode ser excluído.")),
          }},
         {TB_NFE_EVENTO::Tabela,
          {
@@ -423,6 +479,13 @@ QList<TTabelaEsquema> montarTabelas() {
              {QLatin1StringView{"IX_NFE_EVENTO_NFE"},
               {TB_NFE_EVENTO::ID_EMPRESA, TB_NFE_EVENTO::SERIE, TB_NFE_EVENTO::NUMERO,
                TB_NFE_EVENTO::AMBIENTE}},
+         },
+         {
+             // Events are fiscal records of an authorized invoice: they never go silently.
+             Referencia(QLatin1StringView{"FK_NFE_EVENTO_NFE"},
+                        {TB_NFE_EVENTO::ID_EMPRESA, TB_NFE_EVENTO::SERIE, TB_NFE_EVENTO::NUMERO,
+                         TB_NFE_EVENTO::AMBIENTE},
+                        TB_NFE::Tabela, QStringLiteral("Esta NF-e possui eventos e não pode ser excluída.")),
          }},
         {TB_NFE_INUTILIZACAO::Tabela,
          {
@@ -442,6 +505,12 @@ QList<TTabelaEsquema> montarTabelas() {
          {
              {QLatin1StringView{"IX_NFE_INUTILIZACAO_EMPRESA"},
               {TB_NFE_INUTILIZACAO::ID_EMPRESA, TB_NFE_INUTILIZACAO::AMBIENTE}},
+         },
+         {
+             Referencia(
+                 QLatin1StringView{"FK_NFE_INUTILIZACAO_EMPRESA"}, {TB_NFE_INUTILIZACAO::ID_EMPRESA},
+                 TB_EMPRESA::Tabela,
+                 QStringLiteral("Este emissor possui numerações inutilizadas e não pode ser excluído.")),
          }},
         {TB_CFOP::Tabela,
          {
@@ -451,13 +520,6 @@ QList<TTabelaEsquema> montarTabelas() {
              Letra(TB_CFOP::TIPO),
          },
          {TB_CFOP::CFOP},
-         {}},
-        {TB_NATOPERACAO::Tabela,
-         {
-             Inteiro(TB_NATOPERACAO::ID_NATOPERACAO),
-             Texto(TB_NATOPERACAO::DESCRICAO, 100),
-         },
-         {TB_NATOPERACAO::ID_NATOPERACAO},
          {}},
         {TB_MENSAGEM_ADICIONAL::Tabela,
          {
@@ -594,6 +656,29 @@ const TTabelaEsquema* TEsquema::ProcurarTabela(const QString& aNome) {
         }
     }
     return nullptr;
+}
+
+QList<TReferenciaEsquema> TEsquema::ReferenciasA(const QString& aTabela) {
+    QList<TReferenciaEsquema> referencias;
+    for (const auto& t : Tabelas()) {
+        for (const auto& k : t.ChavesEstrangeiras) {
+            if (aTabela.compare(QString(k.TabelaReferenciada), Qt::CaseInsensitive) == 0) {
+                referencias.append({&t, &k});
+            }
+        }
+    }
+    return referencias;
+}
+
+TReferenciaEsquema TEsquema::ChaveEstrangeira(const QString& aNome) {
+    for (const auto& t : Tabelas()) {
+        for (const auto& k : t.ChavesEstrangeiras) {
+            if (aNome.compare(QString(k.Nome), Qt::CaseInsensitive) == 0) {
+                return {&t, &k};
+            }
+        }
+    }
+    return {};
 }
 
 const TTabelaEsquema& TEsquema::Tabela(const QString& aNome) {

@@ -75,15 +75,43 @@ struct TIndiceEsquema {
     bool Descendente = false;
 };
 
+// What deleting (or re-keying) a referenced row does to the rows that reference it.
+enum class TAoExcluirReferenciada {
+    Recusar, // the database refuses while any row references it
+    Cascata, // the referencing rows go (and follow a changed key) with it
+};
+
+// A foreign key of the table that holds it: its columns reference the primary
+// key of TabelaReferenciada, in the same order. A null in any of the columns
+// references nothing (the row is not checked).
+struct TChaveEstrangeiraEsquema {
+    QLatin1StringView Nome;
+    QList<QLatin1StringView> Colunas;
+    QLatin1StringView TabelaReferenciada;
+    TAoExcluirReferenciada AoExcluir = TAoExcluirReferenciada::Recusar;
+    // Told to the operator when the database refuses to delete a referenced
+    // row because of this key ("Este cliente possui NF-e e não pode ser
+    // excluído."); empty for a key that never refuses (Cascata).
+    QString MensagemEmUso;
+};
+
 struct TTabelaEsquema {
     QLatin1StringView Nome;
     QList<TColunaEsquema> Colunas;
     QList<QLatin1StringView> ChavePrimaria;
     QList<TIndiceEsquema> Indices;
+    // Each referenced table comes earlier in TEsquema::Tabelas().
+    QList<TChaveEstrangeiraEsquema> ChavesEstrangeiras = {};
 
     // nullptr when the table has no such column (names compared ignoring case).
     const TColunaEsquema* Coluna(const QString& aNome) const;
     bool IsChavePrimaria(const QString& aColuna) const;
+};
+
+// A foreign key with the table that holds it.
+struct TReferenciaEsquema {
+    const TTabelaEsquema* Tabela = nullptr;
+    const TChaveEstrangeiraEsquema* Chave = nullptr;
 };
 
 // The data definition of every table of the program, in creation order.
@@ -93,4 +121,8 @@ public:
     // Raises when the table is not part of the schema.
     static const TTabelaEsquema& Tabela(const QString& aNome);
     static const TTabelaEsquema* ProcurarTabela(const QString& aNome);
+    // The foreign keys that reference aTabela, in schema order (names compared ignoring case).
+    static QList<TReferenciaEsquema> ReferenciasA(const QString& aTabela);
+    // The foreign key of that name, in any table; Chave is nullptr when none has it.
+    static TReferenciaEsquema ChaveEstrangeira(const QString& aNome);
 };

@@ -72,6 +72,38 @@ bool incluida(const TColunaEsquema& aColuna, const TOpcoesDDL& aOpcoes) {
     return !(aOpcoes.AntesDaVersao3000 && aColuna.DaVersao3000);
 }
 
+bool incluida(const TChaveEstrangeiraEsquema& aChave, const TOpcoesDDL& aOpcoes) {
+    return !aOpcoes.AntesDaVersao3000 && !aOpcoes.ChavesOmitidas.contains(QString(aChave.Nome).toUpper());
+}
+
+// CREATE TABLE of the schema's table under aNome.
+QString criarTabela(std::uint8_t aTipoBanco, const TTabelaEsquema& aTabela, const QString& aNome,
+                    const TOpcoesDDL& aOpcoes) {
+    QStringList linhas;
+    bool chaveNaColuna = false;
+    for (const auto& c : aTabela.Colunas) {
+        if (incluida(c, aOpcoes)) {
+            linhas << QStringLiteral("    ") +
+                          TGeradorDDL::doDefinicaoColuna(aTipoBanco, aTabela, c, aOpcoes);
+            chaveNaColuna = chaveNaColuna || c.Identidade;
+        }
+    }
+    if (!aTabela.ChavePrimaria.isEmpty() && !chaveNaColuna) {
+        linhas << QStringLiteral("    CONSTRAINT PK_%1 PRIMARY KEY (%2)")
+                      .arg(QString(aTabela.Nome).mid(3), listaNomes(aTabela.ChavePrimaria));
+    }
+    for (const auto& k : aTabela.ChavesEstrangeiras) {
+        if (incluida(k, aOpcoes)) {
+            linhas << QStringLiteral("    ") + TGeradorDDL::doDefinicaoChaveEstrangeira(k);
+        }
+    }
+    QString criar = QStringLiteral("CREATE TABLE %1 (\n%2\n)").arg(aNome, linhas.join(QLatin1String(",\n")));
+    if (aTipoBanco == TipoBanco::MySQL) {
+        criar += QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
+    }
+    return criar;
+}
+
 const TColunaEsquema& colunaDoEsquema(const QString& aTabela, const QString& aColuna) {
     const TColunaEsquema* c = TEsquema::Tabela(aTabela).Coluna(aColuna);
     if (c == nullptr) {
@@ -105,25 +137,7 @@ QString TGeradorDDL::doDefinicaoColuna(std::uint8_t aTipoBanco, const TTabelaEsq
 
 QStringList TGeradorDDL::doCriarTabela(std::uint8_t aTipoBanco, const TTabelaEsquema& aTabela,
                                        const TOpcoesDDL& aOpcoes) {
-    QStringList linhas;
-    bool chaveNaColuna = false;
-    for (const auto& c : aTabela.Colunas) {
-        if (incluida(c, aOpcoes)) {
-            linhas << QStringLiteral("    ") + doDefinicaoColuna(aTipoBanco, aTabela, c, aOpcoes);
-            chaveNaColuna = chaveNaColuna || c.Identidade;
-        }
-    }
-    if (!aTabela.ChavePrimaria.isEmpty() && !chaveNaColuna) {
-        linhas << QStringLiteral("    CONSTRAINT PK_%1 PRIMARY KEY (%2)")
-                      .arg(QString(aTabela.Nome).mid(3), listaNomes(aTabela.ChavePrimaria));
-    }
-    QString criar =
-        QStringLiteral("CREATE TABLE %1 (\n%2\n)").arg(aTabela.Nome, linhas.join(QLatin1String(",\n")));
-    if (aTipoBanco == TipoBanco::MySQL) {
-        criar += QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
-    }
-
-    QStringList instrucoes{criar};
+    QStringList instrucoes{criarTabela(aTipoBanco, aTabela, aTabela.Nome, aOpcoes)};
     for (const auto& i : aTabela.Indices) {
         const QString indice = doCriarIndice(aTipoBanco, aTabela, i);
         if (!indice.isEmpty()) {
@@ -151,6 +165,58 @@ QStringList TGeradorDDL::doCriarEsquema(std::uint8_t aTipoBanco, const TOpcoesDD
     QStringList instrucoes;
     for (const auto& t : TEsquema::Tabelas()) {
         instrucoes << doCriarTabela(aTipoBanco, t, aOpcoes);
+    }
+    return instrucoes;
+}
+
+QString TGeradorDDL::doDefinicaoChaveEstrangeira(const TChaveEstrangeiraEsquema& aChave) {
+    const TTabelaEsquema& referenciada = TEsquema::Tabela(aChave.TabelaReferenciada);
+    QString definicao = QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)")
+                            .arg(aChave.Nome, listaNomes(aChave.Colunas), referenciada.Nome,
+                                 listaNomes(referenciada.ChavePrimaria));
+    if (aChave.AoExcluir == TAoExcluirReferenciada::Cascata) {
+        definicao += QStringLiteral(" ON DELETE CASCADE ON UPDATE CASCADE");
+    }
+    return definicao;
+}
+
+QString TGeradorDDL::doAdicionarChaveEstrangeira(std::uint8_t aTipoBanco, const TTabelaEsquema& aTabela,
+                                                 const TChaveEstrangeiraEsquema& aChave) {
+    if (TDialeto::Para(aTipoBanco).TipoBanco() == TipoBanco::SQLite) {
+        return {};
+    }
+    return QStringLiteral("ALTER TABLE %1 ADD %2").arg(aTabela.Nome, doDefinicaoChaveEstrangeira(aChave));
+}
+
+QString TGeradorDDL::doContarSemReferencia(const TTabelaEsquema& aTabela,
+                                           const TChaveEstrangeiraEsquema& aChave) {
+    const TTabelaEsquema& referenciada = TEsquema::Tabela(aChave.TabelaReferenciada);
+    QStringList preenchidas;
+    QStringList iguais;
+    for (qsizetype i = 0; i < aChave.Colunas.size(); ++i) {
+        preenchidas << QStringLiteral("F.%1 IS NOT NULL").arg(aChave.Colunas.at(i));
+        iguais << QStringLiteral("R.%1 = F.%2").arg(referenciada.ChavePrimaria.at(i), aChave.Colunas.at(i));
+    }
+    return QStringLiteral("SELECT COUNT(*) FROM %1 F WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 R WHERE %4)")
+        .arg(aTabela.Nome, preenchidas.join(QLatin1String(" AND ")), referenciada.Nome,
+             iguais.join(QLatin1String(" AND ")));
+}
+
+QStringList TGeradorDDL::doRecriarTabelaSQLite(const TTabelaEsquema& aTabela, const QStringList& aColunas,
+                                               const TOpcoesDDL& aOpcoes) {
+    const QString nova = QString(aTabela.Nome) + QStringLiteral("_NOVA");
+    const QString colunas = aColunas.join(QLatin1String(", "));
+    QStringList instrucoes{
+        criarTabela(TipoBanco::SQLite, aTabela, nova, aOpcoes),
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(nova, colunas, aTabela.Nome),
+        QStringLiteral("DROP TABLE %1").arg(aTabela.Nome),
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(nova, aTabela.Nome),
+    };
+    for (const auto& i : aTabela.Indices) {
+        const QString indice = doCriarIndice(TipoBanco::SQLite, aTabela, i);
+        if (!indice.isEmpty()) {
+            instrucoes << indice;
+        }
     }
     return instrucoes;
 }

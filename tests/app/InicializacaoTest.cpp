@@ -1,21 +1,30 @@
 #include "app/Inicializacao.h"
+#include "core/ChaveInstalacao.h"
+#include "core/HelperIni.h"
+#include "core/ProtecaoSegredo.h"
 #include "data/DataModuleDados.h"
 #include "data/ServiceGeral.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
 #include "schema/ServiceCriacaoBanco.h"
 #include "support/Apoio.h"
+#include "support/BancosTeste.h"
 #include "support/DialogosFake.h"
 #include "ui/BombaMensagens.h"
 #include "ui/telas/FormularioPrincipal.h"
+#include "ui/telas/FormularioSenhaBanco.h"
 #include "ui/telas/FormularioSplash.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +295,124 @@ TEST(InicializacaoTest, BancoInacessivelTerminaAoCarregarEmissores) {
     // The failed schema check was shown under its title; start-up went on to the splash.
     ASSERT_FALSE(dialogos->Chamadas().isEmpty());
     EXPECT_EQ(dialogos->Chamadas()[0].Titulo, QStringLiteral("ERRO AO ATUALIZAR BANCO !"));
+}
+
+// A settings file copied from another computer: its password cannot be read
+// here, so the start-up asks for it, saves it protected for this computer and
+// goes on; the session gets this workstation's installation key.
+TEST(InicializacaoTest, SenhaDoBancoDeOutroComputadorPedidaNaAbertura) {
+    TPastaTeste pasta;
+    TBancoDescartavel banco(kPostgreSQL, pasta);
+    if (!banco.Disponivel()) {
+        doServidorAusente(kPostgreSQL);
+        return;
+    }
+    TServiceCriacaoBanco::doCriarBanco();
+    const QString senha = THelperIni::doLeString("CONEXAO", "Password", {});
+    TProtecaoSegredo::DefinirIdentidadeMaquina("outro-computador");
+    THelperIni::doGravaString("CONEXAO", "Password", senha);
+    TProtecaoSegredo::DefinirIdentidadeMaquina("este-computador");
+    const TChaveInstalacaoPtr chave = TChaveInstalacao::doGerar();
+    chave->doGravar(pasta.Arquivo(QStringLiteral("Implantacao.ini")));
+
+    QStringList erros;
+    bool respondeu = false;
+    QTimer relogio;
+    relogio.setInterval(20);
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        auto* pedido = qobject_cast<TfrmSenhaBanco*>(QApplication::activeModalWidget());
+        if (!pedido || respondeu) {
+            return;
+        }
+        respondeu = true;
+        const auto tentar = [&](const QString& aSenha) {
+            for (const char* campo : {"edtSenha", "edtConfirmacao"}) {
+                auto* edt = pedido->findChild<QLineEdit*>(QString::fromLatin1(campo));
+                edt->clear();
+                QTest::keyClicks(edt, aSenha);
+            }
+            QTest::mouseClick(pedido->findChild<QPushButton*>(QStringLiteral("btnGravar")), Qt::LeftButton);
+        };
+        // A wrong password: the server refuses it, and the dialog stays to try again.
+        tentar(QStringLiteral("senha errada"));
+        erros << pedido->findChild<QLabel*>(QStringLiteral("lblErro"))->text();
+        EXPECT_TRUE(pedido->isVisible());
+        pedido->grab().save(QDir(doPastaCapturas()).absoluteFilePath("inicializacao-senha-banco.png"));
+        tentar(senha);
+    });
+    relogio.start();
+
+    auto dialogos = std::make_shared<TDialogosFake>();
+    TInicializacao inicializacao(doOpcoes(dialogos, nullptr));
+    std::unique_ptr<TfrmPrincipal> principal = inicializacao.Executar();
+    relogio.stop();
+    ASSERT_TRUE(respondeu);
+    ASSERT_NE(principal, nullptr);
+    EXPECT_TRUE(dialogos->Chamadas().isEmpty()) << dialogos->Chamadas().value(0).Mensagem.toStdString();
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].startsWith("Não foi possível conectar ao banco de dados")) << erros[0].toStdString();
+    EXPECT_FALSE(erros[0].contains(senha));
+    // Saved protected for this computer.
+    EXPECT_TRUE(
+        THelperIni::doLeStringGravada("CONEXAO", "Password", {}).startsWith(TProtecaoSegredo::Prefixo()));
+    EXPECT_EQ(THelperIni::doLeString("CONEXAO", "Password", {}), senha);
+    ASSERT_NE(inicializacao.sessao->ChaveInstalacao(), nullptr);
+    EXPECT_TRUE(inicializacao.sessao->ChaveInstalacao()->IsMesmaChave(*chave));
+    principal.reset();
+    inicializacao.sessao->Conexao()->Desconectar();
+    TProtecaoSegredo::DefinirIdentidadeMaquina({});
+}
+
+// Leaving the dialog ends the start-up quietly; without Implantacao.ini the
+// session's key is absent and says how to bring it.
+TEST(InicializacaoTest, SairDoPedidoDeSenhaTerminaESemChaveDizComoTrazer) {
+    TPastaTeste pasta;
+    doPrepararInstalacao(pasta, 1);
+    TProtecaoSegredo::DefinirIdentidadeMaquina("outro-computador");
+    THelperIni::doGravaString("CONEXAO", "Password", QStringLiteral("masterkey"));
+    TProtecaoSegredo::DefinirIdentidadeMaquina("este-computador");
+
+    const auto responder = [](const char* aBotao) {
+        auto relogio = std::make_shared<QTimer>();
+        relogio->setInterval(20);
+        QTimer* proprio = relogio.get();
+        QObject::connect(proprio, &QTimer::timeout, [proprio, aBotao] {
+            if (auto* pedido = qobject_cast<TfrmSenhaBanco*>(QApplication::activeModalWidget())) {
+                proprio->stop();
+                if (QString::fromLatin1(aBotao) == QLatin1String("btnGravar")) {
+                    for (const char* campo : {"edtSenha", "edtConfirmacao"}) {
+                        QTest::keyClicks(pedido->findChild<QLineEdit*>(QString::fromLatin1(campo)),
+                                         "masterkey");
+                    }
+                }
+                QTest::mouseClick(pedido->findChild<QPushButton*>(QString::fromLatin1(aBotao)),
+                                  Qt::LeftButton);
+            }
+        });
+        relogio->start();
+        return relogio;
+    };
+    auto dialogos = std::make_shared<TDialogosFake>();
+    {
+        auto relogio = responder("btnSair");
+        TInicializacao inicializacao(doOpcoes(dialogos, nullptr));
+        EXPECT_EQ(inicializacao.Executar(), nullptr);
+        EXPECT_FALSE(relogio->isActive());
+    }
+    EXPECT_TRUE(dialogos->Chamadas().isEmpty());
+
+    // The embedded database takes any password: saved, the start-up goes on.
+    auto relogio = responder("btnGravar");
+    TInicializacao inicializacao(doOpcoes(dialogos, nullptr));
+    std::unique_ptr<TfrmPrincipal> principal = inicializacao.Executar();
+    ASSERT_NE(principal, nullptr);
+    EXPECT_FALSE(relogio->isActive());
+    const TChaveInstalacaoPtr& chave = inicializacao.sessao->ChaveInstalacao();
+    ASSERT_NE(chave, nullptr);
+    EXPECT_FALSE(chave->IsDisponivel());
+    EXPECT_EQ(chave->Motivo(), TChaveInstalacao::MensagemAusente());
+    principal.reset();
+    TProtecaoSegredo::DefinirIdentidadeMaquina({});
 }
 
 } // namespace

@@ -38,7 +38,7 @@ TEST(PadroesConexao, PortasEDriversPadrao) {
         const char* esperada;
     };
     for (const Caso& c :
-         {Caso{TipoBanco::SQLServer, "", "1432"}, Caso{TipoBanco::Firebird, "", "3050"},
+         {Caso{TipoBanco::SQLServer, "", "1433"}, Caso{TipoBanco::Firebird, "", "3050"},
           Caso{TipoBanco::PostgreSQL, "", "5432"}, Caso{TipoBanco::SQLite, "", "0"},
           Caso{TipoBanco::MySQL, "", "3306"}, Caso{TipoBanco::Firebird, "8082", "3050"},
           Caso{TipoBanco::PostgreSQL, "8082", "8082"}, Caso{TipoBanco::Firebird, "3051", "3051"}}) {
@@ -53,7 +53,7 @@ TEST(PadroesConexao, PortasEDriversPadrao) {
 
     TConexaoQtSql c(TipoBanco::SQLServer);
     c.Porta("").Driver("");
-    EXPECT_EQ(c.ValorPorta(), "1432");
+    EXPECT_EQ(c.ValorPorta(), "1433");
     EXPECT_EQ(c.ValorDriver(), "MSSQL");
     EXPECT_EQ(TConexaoQtSql::doDriverQt(TipoBanco::SQLServer, "MSSQL"), "QODBC");
     EXPECT_EQ(TConexaoQtSql::doDriverQt(TipoBanco::SQLServer, "ODBC Driver 18 for SQL Server"), "QODBC");

@@ -67,7 +67,8 @@ protected:
         QStringList marcadores;
         for (const auto& [coluna, valor] : aValores) {
             colunas << coluna;
-            marcadores << QLatin1Char(':') + coluna;
+            // An invalid value stands for NULL.
+            marcadores << (valor.isValid() ? QLatin1Char(':') + coluna : QStringLiteral("NULL"));
         }
         iDatasetPtr c = TFactoryDataset::New();
         c->Connection(fSessao->Conexao())
@@ -76,6 +77,8 @@ protected:
                           marcadores.join(QStringLiteral(", "))));
         for (const auto& [coluna, valor] : aValores) {
             switch (valor.typeId()) {
+            case QMetaType::UnknownType:
+                break;
             case QMetaType::Int:
                 c->ParamInteger(coluna, valor.toInt());
                 break;
@@ -239,7 +242,7 @@ TEST_P(NfeReal, ListaFiltraPorNumeroOuNomeComLimite) {
     nfe(13, "H", "A", {{"ID_PESSOA", 1}}); // "MERCADO 123"
     nfe(5, "P", "A", {{"ID_PESSOA", 2}});
     nfe(6, "P", "E", {{"ID_PESSOA", 3}, {"XML", QStringLiteral("<nfe/>")}});
-    nfe(7, "H", "A", {{"ID_PESSOA", 99}}); // customer gone: still listed without a term
+    nfe(7, "H", "A", {{"ID_PESSOA", QVariant()}}); // no customer: still listed without a term
     selecionar(fOutroEmissor);
     nfe(12, "H", "A", {{"ID_PESSOA", 1}});
     selecionar(fEmissor);
@@ -366,20 +369,26 @@ TEST_P(NfeReal, FalhaNoTerceiroItemDoCloneNaoDeixaNada) {
     item(7, 1, 10);
     item(7, 2, 11);
     item(7, 3, 10);
-    // An item left behind under the number the clone will take: the clone's
-    // third item collides with it.
-    item(8, 3, 11);
+    // An item 3 under the number the clone will take, in the other
+    // environment, and a unique index over number and item that ignores the
+    // environment: the clone's third item collides with it.
+    nfe(8, "P", "A");
+    item(8, 3, 11, "P");
+    TFactoryDataset::New()
+        ->Connection(fSessao->Conexao())
+        .Sql(QStringLiteral("CREATE UNIQUE INDEX UX_TESTE_NUMERO_ITEM ON TB_NFE_ITEM (NUMERO, ITEM)"))
+        .ExecSQL();
 
     const QString erro = mensagemDe([this] { TServiceNfe(*fDados).doClonarNFe(7, 1, "H"); });
     EXPECT_TRUE(erro.startsWith("Erro [EXECUTAR SQL]: ")) << erro.toStdString();
-    EXPECT_EQ(contar("TB_NFE", QStringLiteral("NUMERO = 8")), 0);
+    EXPECT_EQ(contar("TB_NFE", QStringLiteral("NUMERO = 8 AND AMBIENTE = 'H'")), 0);
     EXPECT_EQ(contar("TB_NFE_ITEM", QStringLiteral("NUMERO = 8")), 1);
     EXPECT_EQ(valor(QStringLiteral("SELECT ID_PRODUTO FROM TB_NFE_ITEM WHERE NUMERO = 8")), 11);
     EXPECT_EQ(contar("TB_NFE_ITEM", QStringLiteral("NUMERO = 7")), 3);
 
     // The connection is usable again, and the clone goes through once the
     // obstacle is gone.
-    TServiceNfeItem(fSessao).doExcluirItensNFe(8, 1, fEmissor, "H");
+    TServiceNfeItem(fSessao).doExcluirItensNFe(8, 1, fEmissor, "P");
     EXPECT_EQ(TServiceNfe(*fDados).doClonarNFe(7, 1, "H"), 8);
     EXPECT_EQ(contar("TB_NFE_ITEM", QStringLiteral("NUMERO = 8")), 3);
 
@@ -472,8 +481,8 @@ TEST_P(NfeReal, QuatroConjuntosDaNotaFiscal) {
     item(3, 2, 11);
     item(3, 1, 10);
     item(3, 3, 20); // a product of another issuer: left out
-    item(4, 1, 10);
     nfe(4, "H", "A");
+    item(4, 1, 10);
     nfe(3, "P", "A", {{"ID_TRANSPORTADORA", 1}});
 
     TRecordSet cabecalho, cliente, transportadora, itens;
@@ -577,6 +586,7 @@ TEST_P(NfeReal, GravacoesDeSituacao) {
 TEST_P(NfeReal, ItensConsultaEExclusao) {
     PRONTO();
     nfe(3, "H", "A");
+    nfe(3, "P", "A");
     item(3, 2, 11);
     item(3, 1, 10);
     item(3, 1, 10, "P");
@@ -612,7 +622,7 @@ TEST_P(NfeReal, ItensConsultaEExclusao) {
     EXPECT_EQ(contar("TB_NFE_ITEM", QStringLiteral("NUMERO = 3 AND AMBIENTE = 'H'")), 0);
     EXPECT_EQ(contar("TB_NFE_ITEM", QStringLiteral("NUMERO = 3 AND AMBIENTE = 'P'")), 1);
     TServiceNfe(*fDados).doExcluir(3, 1, fEmissor, "H");
-    EXPECT_EQ(contar("TB_NFE", QStringLiteral("NUMERO = 3")), 0);
+    EXPECT_EQ(contar("TB_NFE", QStringLiteral("NUMERO = 3 AND AMBIENTE = 'H'")), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, NfeReal, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);

@@ -1,9 +1,11 @@
+#include "core/ChaveInstalacao.h"
 #include "core/HelperIni.h"
 #include "core/ProtecaoSegredo.h"
 #include "data/DataModuleDados.h"
 #include "data/ServiceGeral.h"
 #include "nfe/Certificado/DFeSSL.h"
 #include "registers/CertificadoEmissor.h"
+#include "registers/SegredoBanco.h"
 #include "registers/ServiceCrt.h"
 #include "registers/ServiceEmissor.h"
 #include "registers/ValidacaoEmissor.h"
@@ -33,6 +35,9 @@ protected:
     void SetUp() override {
         TProtecaoSegredo::DefinirIdentidadeMaquina("maquina-de-teste");
         TTesteBancoEsquema::SetUp();
+        if (fPronto) {
+            fSessao->DefinirChaveInstalacao(TChaveInstalacao::doGerar());
+        }
     }
     void TearDown() override {
         TTesteBancoEsquema::TearDown();
@@ -295,8 +300,8 @@ TEST_P(EmissorReal, SenhasGravadasProtegidasENuncaNoLog) {
     ASSERT_TRUE(validacao().doGravar(cds, {}, true));
 
     const QString certificado = doValor("SELECT CERTIFICADO_SENHA FROM TB_EMPRESA");
-    EXPECT_TRUE(certificado.startsWith("KARDO-AES1:")) << certificado.toStdString();
-    EXPECT_TRUE(doValor("SELECT SMTP_SENHA FROM TB_EMPRESA").startsWith("KARDO-AES1:"));
+    EXPECT_TRUE(certificado.startsWith("KARDO-INST1:")) << certificado.toStdString();
+    EXPECT_TRUE(doValor("SELECT SMTP_SENHA FROM TB_EMPRESA").startsWith("KARDO-INST1:"));
 
     localizar(cds, QStringLiteral("SEGREDOS"));
     EXPECT_EQ(cds.FieldByName("CERTIFICADO_SENHA").AsString(), "senha-do-pfx");
@@ -307,17 +312,24 @@ TEST_P(EmissorReal, SenhasGravadasProtegidasENuncaNoLog) {
     EXPECT_EQ(doValor("SELECT CERTIFICADO_SENHA FROM TB_EMPRESA"), certificado);
 
     // A plain value of an older version is read as it is, and protected when changed.
+    // The issuer loads, like the program's list, give the stored form, read where used.
     TServiceGeral(fSessao).doExecSQL("UPDATE TB_EMPRESA SET SMTP_SENHA = 'senha antiga'");
+    const TSegredoBanco segredos(*fSessao);
     emissores().doCarregaEmissor(idDe(QStringLiteral("SEGREDOS")), cds);
     EXPECT_EQ(cds.FieldByName("SMTP_SENHA").AsString(), "senha antiga");
+    EXPECT_EQ(cds.FieldByName("CERTIFICADO_SENHA").AsString(), certificado);
+    EXPECT_EQ(segredos.doLerSegredo(cds.FieldByName("CERTIFICADO_SENHA")), "senha-do-pfx");
     TRecordSet cdsLista;
     emissores().doCarregarEmissores(cdsLista, {});
-    EXPECT_EQ(cdsLista.FieldByName("CERTIFICADO_SENHA").AsString(), "senha-do-pfx");
+    EXPECT_EQ(cdsLista.FieldByName("CERTIFICADO_SENHA").AsString(), certificado);
+    fDados->doCarregaEmissores();
+    EXPECT_EQ(fDados->cdsEmissores.FieldByName("CERTIFICADO_SENHA").AsString(), certificado);
+    EXPECT_EQ(segredos.doLerSegredo(fDados->cdsEmissores.FieldByName("CERTIFICADO_SENHA")), "senha-do-pfx");
     localizar(cds, QStringLiteral("SEGREDOS"));
     cds.Edit();
     cds.FieldByName("SMTP_SENHA").DefinirValor(QStringLiteral("senha-nova"));
     EXPECT_TRUE(validacao().doGravar(cds, {}, false));
-    EXPECT_TRUE(doValor("SELECT SMTP_SENHA FROM TB_EMPRESA").startsWith("KARDO-AES1:"));
+    EXPECT_TRUE(doValor("SELECT SMTP_SENHA FROM TB_EMPRESA").startsWith("KARDO-INST1:"));
 
     // Both logs were written, without any secret in clear.
     int arquivos = 0;
@@ -332,6 +344,105 @@ TEST_P(EmissorReal, SenhasGravadasProtegidasENuncaNoLog) {
         }
     }
     EXPECT_GE(arquivos, 2);
+}
+
+// One database, shared by workstations: what one saves, another reads once it
+// has imported the installation key; one without the key is told how to get it.
+// Each workstation's steps run under its own machine id (naEstacao); the
+// settings file, and so the sessions' connections, belong to the test's.
+TEST_P(EmissorReal, EstacoesCompartilhamOsSegredosPelaChaveDeInstalacao) {
+    if (!fPronto) {
+        return;
+    }
+    const auto naEstacao = [](const char* aEstacao, const std::function<void()>& aPassos) {
+        TProtecaoSegredo::DefinirIdentidadeMaquina(aEstacao);
+        aPassos();
+        TProtecaoSegredo::DefinirIdentidadeMaquina("maquina-de-teste");
+    };
+    const QString senhaArquivo = QStringLiteral("senha do pendrive");
+    const auto implantacao = [this](const char* aEstacao) {
+        return fPasta.Arquivo(QStringLiteral("%1/Implantacao.ini").arg(QLatin1String(aEstacao)));
+    };
+    const TSessaoBancoPtr sessaoA = fSessao;
+    const TSessaoBancoPtr sessaoB = TSessaoBanco::New();
+    const TSessaoBancoPtr sessaoC = TSessaoBanco::New();
+    const auto lerEm = [](const TSessaoBancoPtr& aSessao, const char* aCampo, int aId) {
+        TRecordSet cds;
+        TServiceEmissor(aSessao).doCarregaEmissor(aId, cds);
+        return TSegredoBanco(*aSessao).doLerSegredo(cds.FieldByName(QLatin1String(aCampo)));
+    };
+    const auto gravarEm = [](const TSessaoBancoPtr& aSessao, const char* aCampo, const QString& aValor) {
+        TRecordSet cds;
+        TServiceEmissor(aSessao).doConsultar(QStringLiteral("ESTACOES"), cds);
+        cds.Edit();
+        cds.FieldByName(QLatin1String(aCampo)).DefinirValor(aValor);
+        return TValidacaoEmissor(aSessao).doGravar(cds, {}, false);
+    };
+
+    // Workstation A creates the key and exports it; B imports it.
+    naEstacao("estacao-a", [&] {
+        TChaveInstalacao::doGerar()->doGravar(implantacao("a"));
+        TChaveInstalacao::doLer(implantacao("a"))->doExportar(fPasta.Arquivo("chave.kardo"), senhaArquivo);
+        sessaoA->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("a")));
+    });
+    naEstacao("estacao-b", [&] {
+        EXPECT_FALSE(
+            TChaveInstalacao::doCarregar(implantacao("a"))->IsDisponivel()); // a copied file is no use
+        TChaveInstalacao::doImportar(fPasta.Arquivo("chave.kardo"), senhaArquivo)->doGravar(implantacao("b"));
+        sessaoB->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("b")));
+    });
+
+    naEstacao("estacao-a", [&] {
+        TRecordSet cds;
+        novo(cds, QStringLiteral("ESTACOES"), QStringLiteral("12345678000195"), QStringLiteral("RUA A"));
+        cds.FieldByName("CERTIFICADO_SENHA").DefinirValor(QStringLiteral("senha de A"));
+        ASSERT_TRUE(TValidacaoEmissor(sessaoA).doGravar(cds, {}, true));
+    });
+    const int id = idDe(QStringLiteral("ESTACOES"));
+    naEstacao("estacao-b", [&] {
+        EXPECT_EQ(lerEm(sessaoB, "CERTIFICADO_SENHA", id), "senha de A");
+        EXPECT_TRUE(gravarEm(sessaoB, "SMTP_SENHA", QStringLiteral("senha de B")));
+    });
+    naEstacao("estacao-a", [&] { EXPECT_EQ(lerEm(sessaoA, "SMTP_SENHA", id), "senha de B"); });
+
+    // Workstation C has no key: every use of a secret says how to bring it, and nothing is written.
+    const QString gravado = doValor("SELECT SMTP_SENHA FROM TB_EMPRESA");
+    naEstacao("estacao-c", [&] {
+        sessaoC->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("c")));
+        EXPECT_EQ(mensagemDe([&] { lerEm(sessaoC, "CERTIFICADO_SENHA", id); }),
+                  TChaveInstalacao::MensagemAusente());
+        EXPECT_EQ(mensagemDe([&] { gravarEm(sessaoC, "SMTP_SENHA", QStringLiteral("senha de C")); }),
+                  TChaveInstalacao::MensagemAusente());
+        // ... and with Implantacao.ini copied from A, that it cannot be read here.
+        sessaoC->DefinirChaveInstalacao(TChaveInstalacao::doCarregar(implantacao("a")));
+        const QString copiada = mensagemDe([&] { lerEm(sessaoC, "CERTIFICADO_SENHA", id); });
+        EXPECT_TRUE(copiada.contains("protegida em outro computador")) << copiada.toStdString();
+    });
+    EXPECT_EQ(doValor("SELECT SMTP_SENHA FROM TB_EMPRESA"), gravado);
+
+    // A value of the earlier machine-bound form, written on A: B cannot read it
+    // until A saves the issuer again, which writes it with the installation key.
+    naEstacao("estacao-a", [&] {
+        TServiceGeral(sessaoA).doExecSQL(
+            QStringLiteral("UPDATE TB_EMPRESA SET CERTIFICADO_SENHA = '%1'")
+                .arg(TProtecaoSegredo::doProteger(QStringLiteral("do tempo antigo"))));
+    });
+    naEstacao("estacao-b", [&] {
+        const QString antiga = mensagemDe([&] { lerEm(sessaoB, "CERTIFICADO_SENHA", id); });
+        EXPECT_TRUE(antiga.contains("versão anterior")) << antiga.toStdString();
+    });
+    naEstacao("estacao-a", [&] {
+        EXPECT_EQ(lerEm(sessaoA, "CERTIFICADO_SENHA", id), "do tempo antigo");
+        EXPECT_TRUE(gravarEm(sessaoA, "EMAIL", QStringLiteral("fiscal@estacoes.com")));
+    });
+    EXPECT_TRUE(doValor("SELECT CERTIFICADO_SENHA FROM TB_EMPRESA").startsWith(TChaveInstalacao::Prefixo()));
+    naEstacao("estacao-b", [&] {
+        EXPECT_EQ(lerEm(sessaoB, "CERTIFICADO_SENHA", id), "do tempo antigo");
+        EXPECT_EQ(lerEm(sessaoB, "SMTP_SENHA", id), "senha de B");
+    });
+
+    sessaoB->Conexao()->Desconectar();
+    sessaoC->Conexao()->Desconectar();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, EmissorReal, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);
@@ -395,22 +506,24 @@ TEST(CertificadoEmissor, CarregaA1TestaEDataDeValidade) {
     ASSERT_TRUE(pfx.Ok);
     TDFeSSL ssl;
     TRecordSet cds;
+    const TSegredoBanco segredos(TChaveInstalacao::doGerar());
     doLinhaEmissor(cds, QStringLiteral("A1"), QStringLiteral("errada"));
     // A wrong password leaves the row as it was.
-    EXPECT_FALSE(mensagemDe([&] { TCertificadoEmissor::doCarregarA1(cds, pfx.Bytes(), ssl); }) ==
+    EXPECT_FALSE(mensagemDe([&] { TCertificadoEmissor::doCarregarA1(cds, pfx.Bytes(), ssl, segredos); }) ==
                  "<nenhum erro>");
     EXPECT_EQ(cds.Estado(), TEstadoRecordSet::Navegacao);
     EXPECT_TRUE(cds.FieldByName("CERTIFICADO").IsNulo());
 
-    doLinhaEmissor(cds, QStringLiteral("A1"), TPfxTeste::kSenha);
-    TCertificadoEmissor::doCarregarArquivoA1(cds, pfx.Pfx, ssl);
+    // The password as the database keeps it.
+    doLinhaEmissor(cds, QStringLiteral("A1"), segredos.doProteger(TPfxTeste::kSenha));
+    TCertificadoEmissor::doCarregarArquivoA1(cds, pfx.Pfx, ssl, segredos);
     EXPECT_EQ(cds.Estado(), TEstadoRecordSet::Edicao);
     EXPECT_EQ(cds.FieldByName("CERTIFICADO").AsBytes(), pfx.Bytes());
     EXPECT_EQ(cds.FieldByName("CERTIFICADO").Tag(), 1); // always written by the UPDATE
     EXPECT_EQ(cds.FieldByName("CERTIFICADO_NUMERO").AsString(), pfx.NumeroSerie);
     cds.Post();
 
-    const QDate validade = TCertificadoEmissor::doDataValidade(cds);
+    const QDate validade = TCertificadoEmissor::doDataValidade(cds, segredos);
     EXPECT_LE(qAbs(validade.daysTo(QDate::currentDate().addDays(30))), 1);
     const QStringList linhas =
         TCertificadoEmissor::doTestarCertificado(ssl, QStringLiteral("A1"),
@@ -447,13 +560,23 @@ TEST_P(EmissorRealCertificado, A1CarregadoEGravado) {
     cds.FieldByName("TIPO_CERTIFICADO").DefinirValor(QStringLiteral("A1"));
     cds.FieldByName("CERTIFICADO_SENHA").DefinirValor(TPfxTeste::kSenha);
     TDFeSSL ssl;
-    TCertificadoEmissor::doCarregarA1(cds, pfx.Bytes(), ssl);
+    const TSegredoBanco segredos(*fSessao);
+    TCertificadoEmissor::doCarregarA1(cds, pfx.Bytes(), ssl, segredos);
     EXPECT_TRUE(validacao().doGravar(cds, {}, false));
 
-    emissores().doCarregaEmissor(idDe(QStringLiteral("COM CERTIFICADO")), cds);
+    const int id = idDe(QStringLiteral("COM CERTIFICADO"));
+    emissores().doCarregaEmissor(id, cds);
     EXPECT_EQ(cds.FieldByName("CERTIFICADO").AsBytes(), pfx.Bytes());
     EXPECT_EQ(cds.FieldByName("CERTIFICADO_NUMERO").AsString(), pfx.NumeroSerie);
-    EXPECT_LE(qAbs(TCertificadoEmissor::doDataValidade(cds).daysTo(QDate::currentDate().addDays(30))), 1);
+    EXPECT_LE(
+        qAbs(TCertificadoEmissor::doDataValidade(cds, segredos).daysTo(QDate::currentDate().addDays(30))), 1);
+    // The same from the program's issuer list, as the main window reads it.
+    fDados->doCarregaEmissores();
+    fDados->DefinirIdEmpresaEmissora(id);
+    fDados->doLocalizaEmissor();
+    EXPECT_LE(qAbs(TCertificadoEmissor::doDataValidade(fDados->cdsEmissores, segredos)
+                       .daysTo(QDate::currentDate().addDays(30))),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, EmissorRealCertificado, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);

@@ -1,4 +1,5 @@
 #include "app/Inicializacao.h"
+#include "core/ChaveInstalacao.h"
 #include "core/HelperIni.h"
 #include "core/ProtecaoSegredo.h"
 #include "data/DataModuleDados.h"
@@ -64,6 +65,9 @@ protected:
     void SetUp() override {
         TProtecaoSegredo::DefinirIdentidadeMaquina("maquina-de-teste");
         TTesteTelasBanco::SetUp();
+        if (fSessao) {
+            fSessao->DefinirChaveInstalacao(TChaveInstalacao::doGerar());
+        }
     }
 
     void TearDown() override {
@@ -297,7 +301,7 @@ TEST_P(EmissorTelas, GravarValidaNaOrdemENovoEmissorApareceNaLista) {
     EXPECT_EQ(doValor("SELECT VERSAO_NFE" + onde), "3");
     EXPECT_EQ(doValor("SELECT SMTP_SERVIDOR" + onde), "smtp.provedor.teste");
     // The relay key is kept protected in the database.
-    EXPECT_TRUE(doValor("SELECT SMTP_SENHA" + onde).startsWith(TProtecaoSegredo::Prefixo()));
+    EXPECT_TRUE(doValor("SELECT SMTP_SENHA" + onde).startsWith(TChaveInstalacao::Prefixo()));
 
     // Editing reselects the stored list entries.
     noCadastro([&](TfrmEmissoresCadastro& aCadastro) {
@@ -348,7 +352,7 @@ TEST_P(EmissorTelas, CertificadoA1PeloSeletorEA3PelaLista) {
     clicar(*tela, "btnIncluir");
     const QString onde = QStringLiteral(" FROM TB_EMPRESA WHERE RAZAO_SOCIAL = 'NOVA EMPRESA'");
     EXPECT_EQ(doValor("SELECT CERTIFICADO_NUMERO" + onde), certificados.Principal.NumeroSerie);
-    EXPECT_TRUE(doValor("SELECT CERTIFICADO_SENHA" + onde).startsWith(TProtecaoSegredo::Prefixo()));
+    EXPECT_TRUE(doValor("SELECT CERTIFICADO_SENHA" + onde).startsWith(TChaveInstalacao::Prefixo()));
     QFile pfx(certificados.Principal.Pfx);
     ASSERT_TRUE(pfx.open(QIODevice::ReadOnly));
     TRecordSet salvo;

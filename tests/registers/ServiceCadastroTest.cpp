@@ -1,7 +1,11 @@
 #include "registers/ServiceCadastro.h"
+#include "core/Erro.h"
 #include "data/ErroChaveDuplicada.h"
+#include "data/ErroChaveEstrangeira.h"
 #include "data/ServiceGeral.h"
 #include "registers/CadastrosBasicos.h"
+#include "registers/ServiceEmissor.h"
+#include "registers/ServiceTransportadora.h"
 #include "support/BancoEsquemaTeste.h"
 #include "support/MensagemErro.h"
 
@@ -10,6 +14,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -46,6 +52,76 @@ TEST(ErroChaveDuplicada, ReconheceOTextoDeCadaBanco) {
         EXPECT_EQ(IsErroChaveDuplicada(caso.Banco, QString::fromUtf8(caso.Mensagem)), caso.Duplicada)
             << caso.Mensagem;
     }
+}
+
+TEST(ErroChaveEstrangeira, ReconheceOCodigoOuOTextoDeCadaBanco) {
+    struct TCaso {
+        std::uint8_t Banco;
+        const char* Codigo;
+        const char* Mensagem;
+        // The key named; "" a refusal without a name; nullptr no refusal at all.
+        const char* Restricao;
+    };
+    const TCaso casos[] = {
+        {TipoBanco::Firebird, "-530",
+         "violation of FOREIGN KEY constraint \"FK_NFE_PESSOA\" on table \"TB_NFE\" - Foreign key references "
+         "are present for the record",
+         "FK_NFE_PESSOA"},
+        // The text alone, through the prefix of the step that failed.
+        {TipoBanco::Firebird, "",
+         "Erro [EXECUTAR SQL]: violation of FOREIGN KEY constraint \"FK_NFE_EMPRESA\" on table \"TB_NFE\"",
+         "FK_NFE_EMPRESA"},
+        {TipoBanco::Firebird, "-803", "violation of PRIMARY or UNIQUE KEY constraint \"PK_CFOP\"", nullptr},
+        // A server answering in Portuguese: the state code decides.
+        {TipoBanco::PostgreSQL, "23503",
+         "ERRO:  atualização ou exclusão em tabela \"tb_pessoa\" viola restrição de chave estrangeira "
+         "\"fk_nfe_pessoa\" em \"tb_nfe\"",
+         "FK_NFE_PESSOA"},
+        // A key the program did not make: refused, but by no key of the schema.
+        {TipoBanco::PostgreSQL, "",
+         "ERROR:  update or delete on table \"tb_pessoa\" violates foreign key constraint "
+         "\"tb_nfe_id_pessoa_fkey\" on table \"tb_nfe\"\n(23503)",
+         ""},
+        {TipoBanco::PostgreSQL, "23505", "duplicate key value violates unique constraint \"pk_cfop\"",
+         nullptr},
+        {TipoBanco::MySQL, "1451",
+         "Cannot delete or update a parent row: a foreign key constraint fails (`kardo`.`TB_NFE`, CONSTRAINT "
+         "`FK_NFE_TRANSPORTADORA` FOREIGN KEY (`ID_TRANSPORTADORA`) REFERENCES `TB_TRANSPORTADORA` "
+         "(`ID_TRANSPORTADORA`))",
+         "FK_NFE_TRANSPORTADORA"},
+        {TipoBanco::MySQL, "1062", "Duplicate entry '1' for key 'PRIMARY'", nullptr},
+        {TipoBanco::SQLite, "19", "FOREIGN KEY constraint failed Unable to fetch row", ""},
+        {TipoBanco::SQLite, "787", "", ""},
+        {TipoBanco::SQLite, "19", "UNIQUE constraint failed: TB_CFOP.CFOP", nullptr},
+        {TipoBanco::SQLServer, "547",
+         "The DELETE statement conflicted with the REFERENCE constraint \"FK_NFE_NATOPERACAO\". The conflict "
+         "occurred in database \"kardo\", table \"dbo.TB_NFE\", column 'ID_NATOPERACAO'.",
+         "FK_NFE_NATOPERACAO"},
+        // 547 also reports CHECK constraints.
+        {TipoBanco::SQLServer, "547", "The INSERT statement conflicted with the CHECK constraint \"CK_X\".",
+         nullptr},
+        // Each database by its own codes and text only.
+        {TipoBanco::MySQL, "19", "FOREIGN KEY constraint failed", nullptr},
+        {TipoBanco::SQLite, "23503", "", nullptr},
+    };
+    for (const TCaso& caso : casos) {
+        const std::optional<QString> restricao = doChaveEstrangeiraViolada(
+            caso.Banco, QString::fromLatin1(caso.Codigo), QString::fromUtf8(caso.Mensagem));
+        ASSERT_EQ(restricao.has_value(), caso.Restricao != nullptr) << caso.Mensagem;
+        if (restricao) {
+            EXPECT_EQ(*restricao, QString::fromLatin1(caso.Restricao)) << caso.Mensagem;
+        }
+    }
+
+    // The code travels with the failure through the step prefixes.
+    try {
+        doRelancarComPrefixo(QStringLiteral("Erro [EXECUTAR SQL]: "),
+                             EKardoException(QStringLiteral("recusado"), QStringLiteral("1451")));
+    } catch (const std::exception& e) {
+        EXPECT_EQ(doCodigoBancoDe(e), "1451");
+        EXPECT_EQ(doChaveEstrangeiraViolada(TipoBanco::MySQL, e), QString());
+    }
+    EXPECT_EQ(doCodigoBancoDe(std::runtime_error("x")), "");
 }
 
 // A database of its own with every table on each live database, the
@@ -237,6 +313,123 @@ TEST_P(ServicoCadastro, DuasEstacoesGravamComAMesmaMaiorChave) {
     EXPECT_EQ(chavesTentadas, (std::vector<qlonglong>{8, 9, 10, 11, 12}));
     EXPECT_EQ(doContar("SELECT ID_NATOPERACAO FROM TB_NATOPERACAO WHERE DESCRICAO = 'NUNCA'"), 0);
     EXPECT_EQ(doContar("SELECT ID_NATOPERACAO FROM TB_NATOPERACAO WHERE DESCRICAO = 'OUTRA'"), 5);
+}
+
+// A register row still referenced is refused with the message naming what
+// uses it and nothing goes; the register's unused row is deleted.
+TEST_P(ServicoCadastro, ExcluirRegistroEmUsoRecusaComOMotivo) {
+    if (!fPronto) {
+        return;
+    }
+    // Issuer 1 has everything below; 2 only an invoice, 3 only a voided
+    // range, 4 only a customer, 5 nothing.
+    QList<qlonglong> emissores{0};
+    for (int i = 1; i <= 5; ++i) {
+        exec(QStringLiteral("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL) VALUES ('EMISSOR %1')").arg(i));
+        emissores << doValor(
+                         QStringLiteral("SELECT ID_EMPRESA FROM TB_EMPRESA WHERE RAZAO_SOCIAL = 'EMISSOR %1'")
+                             .arg(i))
+                         .toLongLong();
+    }
+    naturezas({"1, 'USADA'", "2, 'LIVRE'"});
+    const auto cliente = [&](int aId, int aEmissor) {
+        exec(QStringLiteral("INSERT INTO TB_PESSOA (ID_PESSOA, ID_EMPRESA, NOME) VALUES (%1, %2, 'CLIENTE')")
+                 .arg(aId)
+                 .arg(emissores.at(aEmissor)));
+    };
+    cliente(1, 1);
+    cliente(2, 1);
+    cliente(3, 4);
+    for (const int id : {1, 2}) {
+        exec(QStringLiteral(
+                 "INSERT INTO TB_PRODUTO (ID_PRODUTO, ID_EMPRESA, DESCRICAO) VALUES (%1, %2, 'PRODUTO')")
+                 .arg(id + 9)
+                 .arg(emissores.at(1)));
+        exec(
+            QStringLiteral("INSERT INTO TB_TRANSPORTADORA (ID_TRANSPORTADORA, RAZAO_SOCIAL) VALUES (%1, 'T')")
+                .arg(id));
+    }
+    exec(QStringLiteral("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, ID_PESSOA, ID_NATOPERACAO, "
+                        "ID_TRANSPORTADORA) VALUES (%1, 1, 1, 'H', 1, 1, 1)")
+             .arg(emissores.at(1)));
+    exec(QStringLiteral(
+             "INSERT INTO TB_NFE_ITEM (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, ITEM, ID_PRODUTO, CFOP, UND) "
+             "VALUES (%1, 1, 1, 'H', 1, 10, '5102', 'UN')")
+             .arg(emissores.at(1)));
+    exec(QStringLiteral("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE) VALUES (%1, 1, 1, 'H')")
+             .arg(emissores.at(2)));
+    exec(QStringLiteral("INSERT INTO TB_NFE_INUTILIZACAO (ID_EMPRESA, AMBIENTE, SERIE, ANO, NUM_INICIAL, "
+                        "NUM_FINAL) VALUES (%1, 'H', 1, 2025, 5, 9)")
+             .arg(emissores.at(3)));
+
+    TDescritorCadastro clientes;
+    clientes.Tabela = QStringLiteral("TB_PESSOA");
+    clientes.CampoChave = QStringLiteral("ID_PESSOA");
+    TDescritorCadastro produtos;
+    produtos.Tabela = QStringLiteral("TB_PRODUTO");
+    produtos.CampoChave = QStringLiteral("ID_PRODUTO");
+    const auto cadastro = [this](const TDescritorCadastro& aDescritor) {
+        return std::make_shared<TServiceCadastro>(fSessao, aDescritor);
+    };
+    struct TCaso {
+        TServiceCadastroPtr Servico;
+        qlonglong EmUso;
+        const char* Mensagem;
+        qlonglong Livre; // 0: none
+    };
+    const TCaso casos[] = {
+        {cadastro(clientes), 1, "Este cliente possui NF-e e não pode ser excluído.", 2},
+        {cadastro(produtos), 10, "Este produto possui NF-e e não pode ser excluído.", 11},
+        {std::make_shared<TServiceTransportadora>(fSessao), 1,
+         "Esta transportadora possui NF-e e não pode ser excluída.", 2},
+        {cadastro(TCadastrosBasicos::NaturezaOperacao()), 1,
+         "Esta natureza de operação possui NF-e e não pode ser excluída.", 2},
+        {std::make_shared<TServiceEmissor>(fSessao), emissores.at(2),
+         "Este emissor possui NF-e e não pode ser excluído.", 0},
+        {std::make_shared<TServiceEmissor>(fSessao), emissores.at(3),
+         "Este emissor possui numerações inutilizadas e não pode ser excluído.", 0},
+        {std::make_shared<TServiceEmissor>(fSessao), emissores.at(4),
+         "Este emissor possui clientes e não pode ser excluído.", emissores.at(5)},
+    };
+    for (const TCaso& caso : casos) {
+        const TDescritorCadastro& d = caso.Servico->Descritor();
+        const auto linhas = [&](qlonglong aChave) {
+            return doContar(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %1 = %3").arg(d.CampoChave, d.Tabela).arg(aChave));
+        };
+        EXPECT_EQ(mensagemDe([&] { caso.Servico->doExcluir(caso.EmUso); }), QString::fromUtf8(caso.Mensagem))
+            << d.Tabela.toStdString();
+        EXPECT_EQ(linhas(caso.EmUso), 1) << d.Tabela.toStdString();
+        if (caso.Livre != 0) {
+            caso.Servico->doExcluir(caso.Livre);
+            EXPECT_EQ(linhas(caso.Livre), 0) << d.Tabela.toStdString();
+        }
+    }
+
+    // Found by the database's error code alone, whatever language it answers in.
+    try {
+        exec(QStringLiteral("DELETE FROM TB_PESSOA WHERE ID_PESSOA = 1"));
+        ADD_FAILURE() << "cliente em uso excluído";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(doChaveEstrangeiraViolada(GetParam().TipoBanco, doCodigoBancoDe(e), QString()))
+            << doCodigoBancoDe(e).toStdString() << " " << doMensagemDe(e).toStdString();
+    }
+
+    // Codes have no key: the item keeps its CFOP and unit as text.
+    TServiceCadastro(fSessao, TCadastrosBasicos::Cfop()).doExcluir(5102);
+    TServiceCadastro(fSessao, TCadastrosBasicos::UnidadeMedida()).doExcluir(QStringLiteral("UN"));
+    EXPECT_EQ(doValor("SELECT CFOP FROM TB_NFE_ITEM"), "5102");
+    EXPECT_EQ(doValor("SELECT UND FROM TB_NFE_ITEM"), "UN");
+
+    // An invoice takes its items with it; then its customer and product are free.
+    exec(QStringLiteral("DELETE FROM TB_NFE WHERE ID_EMPRESA = %1").arg(emissores.at(1)));
+    EXPECT_EQ(doContar("SELECT ITEM FROM TB_NFE_ITEM"), 0);
+    cadastro(clientes)->doExcluir(1);
+    cadastro(produtos)->doExcluir(10);
+    EXPECT_EQ(
+        doContar("SELECT ID_PESSOA FROM TB_PESSOA WHERE ID_EMPRESA = " + QString::number(emissores.at(1))),
+        0);
+    EXPECT_EQ(doContar("SELECT ID_PRODUTO FROM TB_PRODUTO"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, ServicoCadastro, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);

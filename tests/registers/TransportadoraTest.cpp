@@ -286,10 +286,29 @@ TEST_P(Transportadora, ExcluirPerguntaERemoveALinhaSemRecarregar) {
     EXPECT_EQ(doContar("SELECT ID_TRANSPORTADORA FROM TB_TRANSPORTADORA WHERE ID_TRANSPORTADORA = 2"), 0);
 }
 
+TEST_P(Transportadora, ExcluirEmUsoMostraOMotivoENadaApaga) {
+    inserir(1, QStringLiteral("ALFA"), QStringLiteral("11222333000181"));
+    const TServiceGeral geral(fSessao);
+    geral.doExecSQL("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL) VALUES ('EMISSOR')");
+    geral.doExecSQL("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, ID_TRANSPORTADORA) "
+                    "SELECT MAX(ID_EMPRESA), 1, 1, 'H', 1 FROM TB_EMPRESA");
+    auto tela = consulta();
+
+    fDialogos->Responder(TRespostaDialogo::Sim);
+    clicarLinha(*tela, TfrmPadraoConsulta::BotaoExcluir, 0);
+    ASSERT_EQ(fDialogos->Chamadas().size(), 2);
+    EXPECT_EQ(fDialogos->Chamadas()[1].Tipo, tmDanger);
+    EXPECT_EQ(fDialogos->Chamadas()[1].Titulo, "ERRO");
+    EXPECT_EQ(fDialogos->Chamadas()[1].Mensagem, "Esta transportadora possui NF-e e não pode ser excluída.");
+    EXPECT_EQ(coluna(*tela, "RAZAO_SOCIAL"), QStringList({"ALFA"}));
+    EXPECT_EQ(contar(), 1);
+}
+
 TEST_P(Transportadora, ErroDaPesquisaEmCaixaSimples) {
     auto tela = consulta();
     fDialogos->Limpar();
-    TServiceGeral(fSessao).doExecSQL("DROP TABLE TB_TRANSPORTADORA");
+    // The search joins the cities: without them it fails.
+    TServiceGeral(fSessao).doExecSQL("DROP TABLE TB_CIDADE");
     clicar(*tela, "btnAtualizar");
     ASSERT_EQ(fDialogos->Chamadas().size(), 1);
     EXPECT_EQ(fDialogos->Chamadas()[0].Tipo, tmInformation);

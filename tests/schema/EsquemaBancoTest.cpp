@@ -2,6 +2,7 @@
 #include "data/ConexaoFactory.h"
 #include "data/DataModuleDados.h"
 #include "data/DatasetFactory.h"
+#include "data/ErroChaveEstrangeira.h"
 #include "data/ServiceGeral.h"
 #include "schema/Catalogo.h"
 #include "schema/DataModulePrincipal.h"
@@ -48,6 +49,25 @@ QString mensagemDe(const std::function<void()>& aAcao) {
         return doMensagemDe(e);
     }
     return QStringLiteral("<nenhum erro>");
+}
+
+// The foreign keys the database has on the table, sorted.
+QStringList chavesNoBanco(std::uint8_t aTipo, QLatin1StringView aTabela) {
+    const iConexaoPtr c = TFactoryConexao::New();
+    QStringList chaves = TCatalogo::doChavesEstrangeirasDaTabela(c, aTipo, aTabela);
+    c->Desconectar();
+    chaves.sort();
+    return chaves;
+}
+
+// The foreign keys of the schema for the table, sorted.
+QStringList chavesDoEsquema(const TTabelaEsquema& aTabela) {
+    QStringList chaves;
+    for (const auto& k : aTabela.ChavesEstrangeiras) {
+        chaves << QString(k.Nome);
+    }
+    chaves.sort();
+    return chaves;
 }
 
 class EsquemaBanco : public TTesteBancoReal {
@@ -233,6 +253,9 @@ TEST_P(EsquemaBanco, IndicesAusentesCriadosNaAtualizacao) {
         for (auto& i : indices) {
             i = i.toUpper();
         }
+        // The indexes behind the foreign keys (Firebird and MariaDB make them,
+        // named after the key) are not the schema's.
+        indices.removeIf([](const QString& aNome) { return aNome.startsWith(QLatin1String("FK_")); });
         QStringList esperados{QStringLiteral("IX_NFE_EMPRESA_NUMERO"),
                               QStringLiteral("IX_NFE_EMPRESA_SITUACAO"),
                               QStringLiteral("IX_NFE_CHAVE_ACESSO")};
@@ -255,9 +278,11 @@ TEST_P(EsquemaBanco, IndicesAusentesCriadosNaAtualizacao) {
     if (firebird) {
         apagar(descendente);
     }
+    executar("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL) VALUES ('EMPRESA')");
+    const int emissor = doValor("SELECT ID_EMPRESA FROM TB_EMPRESA").toInt();
     for (int numero = 1; numero <= 4; ++numero) {
-        executar("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE) VALUES (1, 1, :P1, 'P')",
-                 {numero});
+        executar("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE) VALUES (:P1, 1, :P2, 'P')",
+                 {emissor, numero});
     }
     EXPECT_FALSE(existe(nfe, crescente));
     EXPECT_FALSE(existe(nfe, descendente));
@@ -292,6 +317,112 @@ TEST_P(EsquemaBanco, IndicesAusentesCriadosNaAtualizacao) {
     dm.doExecutaAtualizacoes();
     EXPECT_TRUE(existe(nfe, crescente));
     EXPECT_EQ(existe(nfe, descendente), firebird);
+}
+
+TEST_P(EsquemaBanco, ChavesEstrangeirasNoBancoNovo) {
+    TServiceCriacaoBanco::doCriarBanco({}, {false, true});
+    const std::uint8_t tipo = GetParam().TipoBanco;
+    int comChaves = 0;
+    for (const auto& t : TEsquema::Tabelas()) {
+        EXPECT_EQ(chavesNoBanco(tipo, t.Nome), chavesDoEsquema(t)) << t.Nome.data();
+        comChaves += t.ChavesEstrangeiras.isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(comChaves, 6);
+
+    // Enforced: an invoice of a customer that does not exist is refused,
+    // naming the key where the database names one.
+    executar("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL) VALUES ('EMPRESA')");
+    const int emissor = doValor("SELECT ID_EMPRESA FROM TB_EMPRESA").toInt();
+    try {
+        executar(
+            "INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, ID_PESSOA) VALUES (:P1, 1, 1, 'H', 99)",
+            {emissor});
+        ADD_FAILURE() << "NF-e de cliente inexistente gravada";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(doChaveEstrangeiraViolada(tipo, e),
+                  tipo == TipoBanco::SQLite ? QString() : QStringLiteral("FK_NFE_PESSOA"))
+            << doMensagemDe(e).toStdString();
+    }
+    EXPECT_EQ(doContar("SELECT NUMERO FROM TB_NFE"), 0);
+    // Without a customer it goes in.
+    executar("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE) VALUES (:P1, 1, 1, 'H')", {emissor});
+    EXPECT_EQ(doContar("SELECT NUMERO FROM TB_NFE"), 1);
+}
+
+// A database made before the keys: the start-up adds them, leaving out (and
+// logging) the one existing rows break, and adds that one once the rows are
+// corrected.
+TEST_P(EsquemaBanco, ChavesEstrangeirasCriadasNaAtualizacao) {
+    TServiceCriacaoBanco::doCriarBanco({}, {true, true});
+    const std::uint8_t tipo = GetParam().TipoBanco;
+    for (const auto& t : TEsquema::Tabelas()) {
+        ASSERT_EQ(chavesNoBanco(tipo, t.Nome), QStringList{}) << t.Nome.data();
+    }
+    executar("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL) VALUES ('EMPRESA')");
+    const int emissor = doValor("SELECT ID_EMPRESA FROM TB_EMPRESA").toInt();
+    executar("INSERT INTO TB_PESSOA (ID_PESSOA, ID_EMPRESA, NOME) VALUES (1, :P1, 'CLIENTE')", {emissor});
+    executar("INSERT INTO TB_PRODUTO (ID_PRODUTO, ID_EMPRESA, DESCRICAO) VALUES (10, :P1, 'PRODUTO')",
+             {emissor});
+    const QString xml = QStringLiteral("<NFe>") + QString(50000, QLatin1Char('x')) + QStringLiteral("</NFe>");
+    executar("INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, ID_PESSOA, XML) "
+             "VALUES (:P1, 1, 1, 'H', 1, :P2)",
+             {emissor, xml});
+    // The invoice of a customer deleted long ago.
+    executar(
+        "INSERT INTO TB_NFE (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, ID_PESSOA) VALUES (:P1, 1, 2, 'H', 99)",
+        {emissor});
+    executar("INSERT INTO TB_NFE_ITEM (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, ITEM, ID_PRODUTO) "
+             "VALUES (:P1, 1, 1, 'H', 1, 10)",
+             {emissor});
+    definirDados();
+    Tdm dm(fSessao);
+    dm.doExecutaAtualizacoes();
+
+    const TTabelaEsquema& nfe = TEsquema::Tabela(TB_NFE::Tabela);
+    for (const auto& t : TEsquema::Tabelas()) {
+        QStringList esperadas = chavesDoEsquema(t);
+        if (&t == &nfe) {
+            esperadas.removeOne(QStringLiteral("FK_NFE_PESSOA"));
+        }
+        EXPECT_EQ(chavesNoBanco(tipo, t.Nome), esperadas) << t.Nome.data();
+    }
+    const auto log = [this] {
+        return QString::fromUtf8(fPasta.Ler(
+            QStringLiteral("Log/%1/%2").arg(Tdm::PastaLogAtualizacao, Tdm::ArquivoLogAtualizacao)));
+    };
+    EXPECT_TRUE(log().contains("Chave estrangeira FK_NFE_PESSOA não criada: 1 registro(s) de TB_NFE apontam "
+                               "para um registro de TB_PESSOA que não existe (ID_PESSOA)."))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains("Chave estrangeira FK_NFE_ITEM_NFE criada em TB_NFE_ITEM."))
+        << log().toStdString();
+    // Every row is still there (SQLite copied the tables), with the indexes.
+    EXPECT_EQ(doContar("SELECT NUMERO FROM TB_NFE"), 2);
+    EXPECT_EQ(doValor("SELECT XML FROM TB_NFE WHERE NUMERO = 1"), xml);
+    EXPECT_EQ(doValor("SELECT ID_PRODUTO FROM TB_NFE_ITEM"), "10");
+    {
+        const iConexaoPtr c = TFactoryConexao::New();
+        EXPECT_TRUE(
+            TCatalogo::IsIndiceExiste(c, tipo, TB_NFE::Tabela, QStringLiteral("IX_NFE_CHAVE_ACESSO")));
+        EXPECT_TRUE(
+            TCatalogo::IsIndiceExiste(c, tipo, TB_NFE_ITEM::Tabela, QStringLiteral("IX_NFE_ITEM_PRODUTO")));
+        c->Desconectar();
+    }
+    // The keys hold: a product on an invoice stays.
+    EXPECT_FALSE(mensagemDe([] {
+                     executar("DELETE FROM TB_PRODUTO WHERE ID_PRODUTO = 10");
+                 }).contains("<nenhum erro>"));
+    EXPECT_EQ(doContar("SELECT ID_PRODUTO FROM TB_PRODUTO"), 1);
+
+    // Corrected, the next start makes the key; the one after finds nothing to do.
+    executar("UPDATE TB_NFE SET ID_PESSOA = NULL WHERE ID_PESSOA = 99");
+    dm.doExecutaAtualizacoes();
+    EXPECT_EQ(chavesNoBanco(tipo, TB_NFE::Tabela), chavesDoEsquema(nfe));
+    EXPECT_TRUE(log().contains("Chave estrangeira FK_NFE_PESSOA criada em TB_NFE.")) << log().toStdString();
+    const QString antes = log();
+    dm.doExecutaAtualizacoes();
+    EXPECT_EQ(log(), antes);
+    EXPECT_FALSE(
+        mensagemDe([] { executar("DELETE FROM TB_PESSOA WHERE ID_PESSOA = 1"); }).contains("<nenhum erro>"));
 }
 
 TEST_P(EsquemaBanco, LogDeAtualizacao) {

@@ -219,6 +219,64 @@ TEST(GeradorDDL, IndiceDescendenteSoNoFirebird) {
     }
 }
 
+// The same constraint text on every database, inside CREATE TABLE or added
+// by ALTER TABLE (except SQLite, which rebuilds the table).
+TEST(GeradorDDL, ChavesEstrangeiras) {
+    const TTabelaEsquema& nfe = TEsquema::Tabela(TB_NFE::Tabela);
+    const TTabelaEsquema& item = TEsquema::Tabela(TB_NFE_ITEM::Tabela);
+    const TReferenciaEsquema pessoa = TEsquema::ChaveEstrangeira(QStringLiteral("fk_nfe_pessoa"));
+    ASSERT_NE(pessoa.Chave, nullptr);
+    EXPECT_EQ(pessoa.Tabela, &nfe);
+    EXPECT_EQ(TGeradorDDL::doDefinicaoChaveEstrangeira(*pessoa.Chave),
+              "CONSTRAINT FK_NFE_PESSOA FOREIGN KEY (ID_PESSOA) REFERENCES TB_PESSOA (ID_PESSOA)");
+    const TReferenciaEsquema itemNfe = TEsquema::ChaveEstrangeira(QStringLiteral("FK_NFE_ITEM_NFE"));
+    ASSERT_NE(itemNfe.Chave, nullptr);
+    EXPECT_EQ(
+        TGeradorDDL::doDefinicaoChaveEstrangeira(*itemNfe.Chave),
+        "CONSTRAINT FK_NFE_ITEM_NFE FOREIGN KEY (ID_EMPRESA, SERIE, NUMERO, AMBIENTE) REFERENCES TB_NFE "
+        "(ID_EMPRESA, SERIE, NUMERO, AMBIENTE) ON DELETE CASCADE ON UPDATE CASCADE");
+    EXPECT_EQ(TEsquema::ChaveEstrangeira(QStringLiteral("FK_NAO_EXISTE")).Chave, nullptr);
+
+    for (const auto tipo : kTodos) {
+        const QString nome = TipoBanco::Nome(tipo);
+        const QString criar = TGeradorDDL::doCriarTabela(tipo, nfe).first();
+        for (const auto& k : nfe.ChavesEstrangeiras) {
+            EXPECT_TRUE(criar.contains(TGeradorDDL::doDefinicaoChaveEstrangeira(k))) << nome.toStdString();
+        }
+        EXPECT_EQ(TGeradorDDL::doAdicionarChaveEstrangeira(tipo, nfe, *pessoa.Chave),
+                  tipo == TipoBanco::SQLite
+                      ? QString()
+                      : "ALTER TABLE TB_NFE ADD " + TGeradorDDL::doDefinicaoChaveEstrangeira(*pessoa.Chave))
+            << nome.toStdString();
+        // A database as delivered before the built-in changes has none; a
+        // key can be left out by name.
+        EXPECT_FALSE(TGeradorDDL::doCriarEsquema(tipo, {true}).join('\n').contains("FOREIGN KEY"));
+        const QString semPessoa = TGeradorDDL::doCriarTabela(tipo, nfe, {false, {"FK_NFE_PESSOA"}}).first();
+        EXPECT_FALSE(semPessoa.contains("FK_NFE_PESSOA"));
+        EXPECT_TRUE(semPessoa.contains("FK_NFE_TRANSPORTADORA"));
+    }
+
+    // Every column filled and no row referenced.
+    EXPECT_EQ(TGeradorDDL::doContarSemReferencia(item, *itemNfe.Chave),
+              "SELECT COUNT(*) FROM TB_NFE_ITEM F WHERE F.ID_EMPRESA IS NOT NULL AND F.SERIE IS NOT NULL AND "
+              "F.NUMERO IS NOT NULL AND F.AMBIENTE IS NOT NULL AND NOT EXISTS (SELECT 1 FROM TB_NFE R WHERE "
+              "R.ID_EMPRESA = F.ID_EMPRESA AND R.SERIE = F.SERIE AND R.NUMERO = F.NUMERO AND R.AMBIENTE = "
+              "F.AMBIENTE)");
+
+    // SQLite: new table, copy, swap, indexes again.
+    const QStringList recriar = TGeradorDDL::doRecriarTabelaSQLite(
+        item, {"ID_EMPRESA", "SERIE", "NUMERO", "AMBIENTE", "ITEM"}, {false, {"FK_NFE_ITEM_PRODUTO"}});
+    ASSERT_EQ(recriar.size(), 5) << recriar.join('\n').toStdString();
+    EXPECT_TRUE(recriar[0].startsWith("CREATE TABLE TB_NFE_ITEM_NOVA (\n"));
+    EXPECT_TRUE(recriar[0].contains("CONSTRAINT FK_NFE_ITEM_NFE FOREIGN KEY"));
+    EXPECT_FALSE(recriar[0].contains("FK_NFE_ITEM_PRODUTO"));
+    EXPECT_EQ(recriar[1], "INSERT INTO TB_NFE_ITEM_NOVA (ID_EMPRESA, SERIE, NUMERO, AMBIENTE, ITEM) SELECT "
+                          "ID_EMPRESA, SERIE, NUMERO, AMBIENTE, ITEM FROM TB_NFE_ITEM");
+    EXPECT_EQ(recriar[2], "DROP TABLE TB_NFE_ITEM");
+    EXPECT_EQ(recriar[3], "ALTER TABLE TB_NFE_ITEM_NOVA RENAME TO TB_NFE_ITEM");
+    EXPECT_EQ(recriar[4], "CREATE INDEX IX_NFE_ITEM_PRODUTO ON TB_NFE_ITEM (ID_PRODUTO)");
+}
+
 // Rules every database of the five imposes on the description.
 TEST(Esquema, NomesChavesEIndicesConsistentes) {
     QSet<QString> tabelas;
@@ -251,6 +309,28 @@ TEST(Esquema, NomesChavesEIndicesConsistentes) {
         const QString pk = QStringLiteral("PK_") + QString(t.Nome).mid(3);
         EXPECT_FALSE(restricoes.contains(pk));
         restricoes << pk;
+        for (const auto& k : t.ChavesEstrangeiras) {
+            EXPECT_LE(k.Nome.size(), 31) << k.Nome.data();
+            EXPECT_TRUE(QString(k.Nome).startsWith("FK_")) << k.Nome.data();
+            EXPECT_FALSE(restricoes.contains(k.Nome)) << k.Nome.data();
+            restricoes << k.Nome;
+            // The referenced table is made first; the columns match its key
+            // in number and type (MariaDB refuses any difference).
+            ASSERT_TRUE(tabelas.contains(k.TabelaReferenciada)) << k.Nome.data();
+            const TTabelaEsquema& referenciada = TEsquema::Tabela(k.TabelaReferenciada);
+            ASSERT_EQ(k.Colunas.size(), referenciada.ChavePrimaria.size()) << k.Nome.data();
+            for (qsizetype i = 0; i < k.Colunas.size(); ++i) {
+                const TColunaEsquema* coluna = t.Coluna(k.Colunas.at(i));
+                const TColunaEsquema* chave = referenciada.Coluna(referenciada.ChavePrimaria.at(i));
+                ASSERT_NE(coluna, nullptr) << k.Nome.data();
+                EXPECT_EQ(coluna->Tipo, chave->Tipo) << k.Nome.data();
+                EXPECT_EQ(coluna->Tamanho, chave->Tamanho) << k.Nome.data();
+                EXPECT_FALSE(coluna->DaVersao3000) << k.Nome.data();
+            }
+            // A key that refuses a delete says why; a cascading one never refuses.
+            EXPECT_EQ(k.MensagemEmUso.isEmpty(), k.AoExcluir == TAoExcluirReferenciada::Cascata)
+                << k.Nome.data();
+        }
         for (const auto& i : t.Indices) {
             EXPECT_LE(i.Nome.size(), 31) << i.Nome.data();
             EXPECT_FALSE(restricoes.contains(i.Nome)) << i.Nome.data();

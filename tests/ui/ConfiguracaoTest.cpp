@@ -214,38 +214,64 @@ TEST_F(Configuracao, FalhaAoGravarMostraErro) {
     EXPECT_TRUE(fTela->isVisible());
 }
 
-TEST_F(Configuracao, TestarConexaoUsaValoresGravadosENaoOsDaTela) {
-    const QString banco = fPasta.Arquivo(QStringLiteral("kardo.sqlite"));
-    fPasta.Escrever(QStringLiteral("kardo.sqlite"), {});
+TEST_F(Configuracao, TestarConexaoUsaValoresDaTelaNumaConexaoPropria) {
+    // The program's own session, open on its database.
+    const QString bancoDoPrograma = fPasta.Arquivo(QStringLiteral("programa.sqlite"));
+    fPasta.Escrever(QStringLiteral("programa.sqlite"), {});
+    iConexao& conexaoDoPrograma = *fSessao->Conexao();
+    conexaoDoPrograma.DataBase(bancoDoPrograma).LerParametros();
+    conexaoDoPrograma.ExecuteSQLDireto(QStringLiteral("CREATE TABLE TB_TESTE (X INTEGER)"));
+
+    const QString bancoNovo = fPasta.Arquivo(QStringLiteral("novo.sqlite"));
+    fPasta.Escrever(QStringLiteral("novo.sqlite"), {});
     fPasta.Escrever(
         QStringLiteral("String_Conexao.ini"),
-        QStringLiteral("[CONEXAO]\r\nTIPO_BANCO=2\r\nServidor=servidor-gravado\r\nDatabase=%1\r\n")
-            .arg(banco)
-            .toUtf8());
+        QStringLiteral("[CONEXAO]\r\nTIPO_BANCO=2\r\nDatabase=%1\r\n").arg(bancoDoPrograma).toUtf8());
     Abrir();
-    Campo<QLineEdit>("edtServidor")->setText(QStringLiteral("servidor-da-tela"));
+
+    // Values typed and not saved: a wrong one fails, and the program goes on working.
     Campo<QLineEdit>("edtBanco")->setText(fPasta.Arquivo(QStringLiteral("nao-existe.sqlite")));
-    Clicar("btnTestarConexao");
-
-    ASSERT_EQ(fDialogos->Chamadas().size(), 1);
-    EXPECT_EQ(fDialogos->Chamadas().at(0).Tipo, tmSuccess);
-    EXPECT_EQ(fDialogos->Chamadas().at(0).Titulo, QStringLiteral("AVISO"));
-    EXPECT_EQ(fDialogos->Chamadas().at(0).Mensagem, QStringLiteral("Conectado com Banco de Dados !"));
-    // The test ran on a connection of its own: the program's is left as it was.
-    const iConexao& conexaoDoPrograma = *fSessao->Conexao();
-    EXPECT_TRUE(conexaoDoPrograma.ValorServer().isEmpty());
-    EXPECT_TRUE(conexaoDoPrograma.ValorDataBase().isEmpty());
-
-    // Once saved, the missing database on screen is what the test uses.
-    fDialogos->Limpar();
-    Clicar("btnGravar");
     Clicar("btnTestarConexao");
     ASSERT_EQ(fDialogos->Chamadas().size(), 1);
     EXPECT_EQ(fDialogos->Chamadas().at(0).Tipo, tmDanger);
     EXPECT_EQ(fDialogos->Chamadas().at(0).Titulo, QStringLiteral("ERRO"));
     EXPECT_TRUE(fDialogos->Chamadas().at(0).Mensagem.contains(QStringLiteral("nao-existe.sqlite")))
         << fDialogos->Chamadas().at(0).Mensagem.toStdString();
-    EXPECT_TRUE(fSessao->Conexao()->ValorServer().isEmpty());
+    EXPECT_EQ(conexaoDoPrograma.ValorDataBase(), bancoDoPrograma);
+    EXPECT_NO_THROW(conexaoDoPrograma.ExecuteSQLDireto(QStringLiteral("INSERT INTO TB_TESTE VALUES (1)")));
+
+    // A right one typed over it connects, still without saving anything.
+    fDialogos->Limpar();
+    Campo<QLineEdit>("edtBanco")->setText(bancoNovo);
+    Clicar("btnTestarConexao");
+    ASSERT_EQ(fDialogos->Chamadas().size(), 1);
+    EXPECT_EQ(fDialogos->Chamadas().at(0).Tipo, tmSuccess);
+    EXPECT_EQ(fDialogos->Chamadas().at(0).Titulo, QStringLiteral("AVISO"));
+    EXPECT_EQ(fDialogos->Chamadas().at(0).Mensagem, QStringLiteral("Conectado com Banco de Dados !"));
+    EXPECT_EQ(conexao("Database"), bancoDoPrograma);
+    EXPECT_EQ(conexaoDoPrograma.ValorDataBase(), bancoDoPrograma);
+    EXPECT_NO_THROW(conexaoDoPrograma.ExecuteSQLDireto(QStringLiteral("INSERT INTO TB_TESTE VALUES (2)")));
+}
+
+TEST_F(Configuracao, PortaVaziaMostraEGravaAPortaPadraoDoTipoDeBanco) {
+    struct Caso {
+        const char* tipo;
+        const char* porta; // nullptr: no Porta line
+        int esperada;
+    };
+    for (const Caso& c : {Caso{"0", nullptr, 3050}, Caso{"1", nullptr, 5432}, Caso{"3", nullptr, 1433},
+                          Caso{"4", nullptr, 3306}, Caso{"4", "", 3306}, Caso{"3", "1500", 1500}}) {
+        QByteArray ini = QByteArray("[CONEXAO]\r\nTIPO_BANCO=") + c.tipo + "\r\n";
+        if (c.porta) {
+            ini += QByteArray("Porta=") + c.porta + "\r\n";
+        }
+        fPasta.Escrever(QStringLiteral("String_Conexao.ini"), ini);
+        Abrir();
+        EXPECT_EQ(Campo<QSpinBox>("edtPorta")->value(), c.esperada) << c.tipo;
+        Clicar("btnGravar");
+        EXPECT_EQ(conexao("Porta"), QString::number(c.esperada)) << c.tipo;
+    }
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
 }
 
 TEST_F(Configuracao, BotaoDaPastaPreencheCaminhoEFecharFechaATela) {

@@ -4,6 +4,7 @@
 #include "core/HelperIni.h"
 #include "nfe/Certificado/DFeSSL.h"
 #include "registers/CertificadoEmissor.h"
+#include "registers/SegredoBanco.h"
 #include "registers/ServiceCrt.h"
 #include "registers/ValidacaoEmissor.h"
 #include "schema/tabelas/TabelaEmpresa.h"
@@ -442,7 +443,7 @@ void TfrmEmissoresCadastro::btnCarregarCertificadoClick() {
             if (arquivo.isEmpty()) {
                 return;
             }
-            TCertificadoEmissor::doCarregarArquivoA1(Registro(), arquivo, SSL());
+            TCertificadoEmissor::doCarregarArquivoA1(Registro(), arquivo, SSL(), TSegredoBanco(*fSessao));
         } else if (tipo == kA3) {
             TfrmCertificadoDigital lista({Dialogos(), fDep.listarCertificados, fDep.hoje}, this);
             if (lista.exec() != QDialog::Accepted || lista.NumeroSerieEscolhido().isEmpty()) {

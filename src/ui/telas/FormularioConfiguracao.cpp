@@ -252,7 +252,7 @@ void TfrmConfiguracao::btnGravarClick() {
 
 void TfrmConfiguracao::btnTestarConexaoClick() {
     try {
-        if (TServiceConfiguracao::doTestarConexao()) {
+        if (TServiceConfiguracao::doTestarConexao(doLerTela())) {
             fDialogos->doExibeDialogSuccess(QStringLiteral("AVISO"),
                                             QStringLiteral("Conectado com Banco de Dados !"));
         } else {

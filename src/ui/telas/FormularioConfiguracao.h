@@ -17,7 +17,7 @@ class QToolButton;
 class QWidget;
 
 // Settings form: connection values and behaviour switches of
-// "String_Conexao.ini", with a connection test on the saved values.
+// "String_Conexao.ini", with a connection test of the values on screen.
 // Borderless and modal; dragged by its top bar.
 class TfrmConfiguracao : public QDialog {
     Q_OBJECT
