@@ -2,21 +2,13 @@
 
 #include "core/Erro.h"
 #include "data/ConexaoInterfaces.h"
+#include "data/TrechoErroBanco.h"
 
 #include <QRegularExpression>
 
 #include <initializer_list>
 
 namespace {
-
-bool contem(const QString& aTexto, std::initializer_list<const char*> aTrechos) {
-    for (const char* trecho : aTrechos) {
-        if (aTexto.contains(QLatin1String(trecho), Qt::CaseInsensitive)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool umDe(const QString& aCodigo, std::initializer_list<const char*> aCodigos) {
     for (const char* codigo : aCodigos) {
@@ -31,19 +23,20 @@ bool IsViolacao(std::uint8_t aTipoBanco, const QString& aCodigo, const QString& 
     switch (aTipoBanco) {
     case TipoBanco::Firebird:
         return aCodigo == QLatin1String("-530") ||
-               contem(aMensagem, {"violation of FOREIGN KEY constraint", "335544466"});
+               IsTextoComTrecho(aMensagem, {"violation of FOREIGN KEY constraint", "335544466"});
     case TipoBanco::PostgreSQL:
         // The state code is the same whatever language the server answers in.
-        return aCodigo == QLatin1String("23503") || contem(aMensagem, {"(23503)"});
+        return aCodigo == QLatin1String("23503") || IsTextoComTrecho(aMensagem, {"(23503)"});
     case TipoBanco::MySQL:
         return umDe(aCodigo, {"1451", "1452", "1216", "1217"}) ||
-               contem(aMensagem, {"a foreign key constraint fails"});
+               IsTextoComTrecho(aMensagem, {"a foreign key constraint fails"});
     case TipoBanco::SQLite:
         // 787: SQLITE_CONSTRAINT_FOREIGNKEY, the extended result code.
-        return aCodigo == QLatin1String("787") || contem(aMensagem, {"FOREIGN KEY constraint failed"});
+        return aCodigo == QLatin1String("787") ||
+               IsTextoComTrecho(aMensagem, {"FOREIGN KEY constraint failed"});
     case TipoBanco::SQLServer:
         return (aCodigo.isEmpty() || aCodigo.split(QLatin1Char(';')).contains(QLatin1String("547"))) &&
-               contem(aMensagem, {"REFERENCE constraint", "FOREIGN KEY constraint"});
+               IsTextoComTrecho(aMensagem, {"REFERENCE constraint", "FOREIGN KEY constraint"});
     default:
         return false;
     }
