@@ -386,11 +386,14 @@ EOF
     registrar_pid "$DIR/postgresql.pid" "$pid" "$PG_BIN/postgres" "$dados"
     esperar PostgreSQL "$pid" "$log" "$PG_BIN/pg_isready" -q -h 127.0.0.1 -p "$porta" -t 1
 
+    # pg_signal_backend: DROP DATABASE ... WITH (FORCE) of a test database
+    # must also end an autovacuum worker that happens to be inside it.
     if ! PGPASSWORD=$super PGCONNECT_TIMEOUT=10 "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 \
             -h 127.0.0.1 -p "$porta" -U postgres -d postgres \
             >"$pasta/preparo.log" 2>&1 <<EOF
 CREATE ROLE $PG_USUARIO LOGIN CREATEDB PASSWORD '$senha';
 CREATE DATABASE $PG_BANCO OWNER $PG_USUARIO;
+GRANT pg_signal_backend TO $PG_USUARIO;
 EOF
     then
         falhar "não foi possível criar o usuário e o banco de teste no PostgreSQL." "$pasta/preparo.log"
