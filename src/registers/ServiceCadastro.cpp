@@ -1,6 +1,7 @@
 #include "registers/ServiceCadastro.h"
 
 #include "core/Erro.h"
+#include "data/Dialeto.h"
 #include "data/ErroChaveDuplicada.h"
 #include "data/HelperDataSet.h"
 #include "data/ServiceGeral.h"
@@ -65,6 +66,7 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
     }
     if (!aTermo.isEmpty() && !d.Busca.isEmpty()) {
         QStringList condicoes;
+        const TDialeto& dialeto = fSessao->Dialeto();
         for (qsizetype i = 0; i < d.Busca.size(); ++i) {
             const TCampoBusca& busca = d.Busca.at(i);
             const QString parametro = QStringLiteral("BUSCA%1").arg(i);
@@ -79,11 +81,13 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
             }
             case TComparacaoBusca::Contem:
                 // The wildcards go into the bound value, never into the SQL text.
-                condicoes << QStringLiteral("%1 LIKE :%2").arg(busca.Coluna, parametro);
+                condicoes
+                    << QStringLiteral("%1 LIKE %2").arg(busca.Coluna, dialeto.ParametroPadraoLike(parametro));
                 consulta->ParamString(parametro, QLatin1Char('%') + texto + QLatin1Char('%'));
                 break;
             case TComparacaoBusca::ComecaCom:
-                condicoes << QStringLiteral("%1 LIKE :%2").arg(busca.Coluna, parametro);
+                condicoes
+                    << QStringLiteral("%1 LIKE %2").arg(busca.Coluna, dialeto.ParametroPadraoLike(parametro));
                 consulta->ParamString(parametro, texto + QLatin1Char('%'));
                 break;
             }

@@ -201,6 +201,11 @@ TEST_P(ServicoCadastro, BuscaPorDescritor) {
         EXPECT_EQ(valores(rs, "ID_NATOPERACAO"), caso.Chaves) << caso.Termo;
         EXPECT_EQ(rs.FieldByName("ID_NATOPERACAO").Marca(), TMarcaEscrita::Chave);
     }
+    // A text as long as the column: the pattern ("%" around it) is longer than
+    // the column and is still searched, on every database.
+    TRecordSet longo;
+    TServiceCadastro(fSessao, naturezaOperacao).doConsultar(QString(100, QLatin1Char('A')), longo);
+    EXPECT_EQ(longo.RecordCount(), 0);
 }
 
 TEST_P(ServicoCadastro, GravarInsereComAChaveDaRegraEAtualizaSoOQueMudou) {
