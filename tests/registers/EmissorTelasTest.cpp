@@ -625,6 +625,8 @@ TEST_P(EmissorTelas, ConsultasDeCepCnpjESmtpPreenchemENadaMudamAoFalhar) {
         EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtSmtpServidor")->text(), "smtp.relay.teste");
         EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtSmtpPorta")->text(), "465");
         EXPECT_TRUE(controle<QCheckBox>(aCadastro, "chkSmtpSSL")->isChecked());
+        aCadastro.Abas()->setCurrentIndex(0);
+        EXPECT_TRUE(aCadastro.grab().save(doPastaCapturas() + "/emissores-cadastro-consultas.png"));
         clicar(aCadastro, "btnGravar");
     });
     clicar(*tela, "btnIncluir");

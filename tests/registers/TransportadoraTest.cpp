@@ -357,6 +357,7 @@ TEST_P(Transportadora, ConsultasDeCepECnpjPreenchemENadaMudamAoFalhar) {
         EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtNumero")->text(), "100");
         EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtComplemento")->text(), "SALA 2");
         EXPECT_TRUE(aCadastro.Status()->text().isEmpty());
+        EXPECT_TRUE(aCadastro.grab().save(doPastaCapturas() + "/transportadora-cadastro-consultas.png"));
         clicar(aCadastro, "btnGravar");
     });
     clicar(*tela, "btnIncluir");
