@@ -12,6 +12,7 @@
 #include "invoices/ServiceNfe.h"
 #include "processing/DataModuleNFe.h"
 #include "registers/CertificadoEmissor.h"
+#include "registers/ConsultasCadastro.h"
 #include "registers/SegredoBanco.h"
 #include "registers/telas/FormularioCfopConsulta.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
@@ -234,6 +235,12 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
     aPrincipal.doRegistrarFormulario(
         QStringLiteral("btnMenuEmissores"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
             TDependenciasEmissores emissores;
+            // The CEP, CNPJ and SMTP lookups; SMTP only when the provider web service is
+            // configured (read each time the list opens).
+            const TConsultasCadastro::TFuncoes consultas = TConsultasCadastro().Funcoes();
+            emissores.cadastro.consultarCep = consultas.consultarCep;
+            emissores.cadastro.consultarCnpj = consultas.consultarCnpj;
+            emissores.cadastro.consultarSmtp = consultas.consultarSmtp;
             emissores.possuiNfeProcessada = [dados](int aIdEmpresa) {
                 return TServiceNfe(*dados).doQtdeNfeProcessada(aIdEmpresa) > 0;
             };
@@ -250,10 +257,14 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
     // The carrier register fills the data module's city list.
     aPrincipal.doRegistrarFormulario(
         QStringLiteral("btnMenuTransportadoras"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
+            const TConsultasCadastro::TFuncoes consultas = TConsultasCadastro().Funcoes();
+            TDependenciasCadastroTransportadora cadastro;
+            cadastro.consultarCep = consultas.consultarCep;
+            cadastro.consultarCnpj = consultas.consultarCnpj;
             return new TfrmTransportadoraConsulta(
                 TDependenciasConsulta{
                     dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
-                *dados);
+                *dados, std::move(cadastro));
         });
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuCfop"),
                                      doFabrica<TfrmCfopConsulta>(dialogos, sessaoDados));
