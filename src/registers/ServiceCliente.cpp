@@ -89,6 +89,12 @@ void TServiceCliente::doGravarClienteXml(const TNFe& aNFe, TResumoImportacao& aR
         throw EKardoException(QStringLiteral("Emissor não selecionado !"));
     }
     const TDest& dest = aNFe.Dest;
+    // Without a document the next import could not tell it is the same
+    // customer (a foreign recipient, for instance).
+    if (dest.CNPJCPF.trimmed().isEmpty()) {
+        throw EKardoException(
+            QStringLiteral("Destinatário \"%1\" sem CNPJ/CPF: cliente não importado.").arg(dest.xNome));
+    }
     if (IsDocumentoJaExiste(dest.CNPJCPF)) {
         ++aResumo.Duplicados;
         return;

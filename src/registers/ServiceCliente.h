@@ -40,7 +40,8 @@ public:
     // The recipient of an NF-e read from an XML file, as a new customer of
     // the issuer: counted as a duplicate, and nothing changed, when the
     // issuer already has its document; otherwise inserted and counted. An
-    // issuer of 0 or less raises "Emissor não selecionado !".
+    // issuer of 0 or less raises "Emissor não selecionado !"; a recipient
+    // without CNPJ/CPF (a foreign one) is refused with its name.
     void doGravarClienteXml(const TNFe& aNFe, TResumoImportacao& aResumo) const;
 
 private:

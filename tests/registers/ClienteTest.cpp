@@ -374,15 +374,26 @@ TEST_P(Cliente, ImportarMesmoXmlDuasVezesEOutroEmissor) {
     EXPECT_EQ(contar(), 2);
 }
 
-TEST_P(Cliente, ArquivoIlegivelContadoENomeadoEOSeguinteImportado) {
+TEST_P(Cliente, ArquivoIlegivelOuDestinatarioSemDocumentoNaoParamAImportacao) {
     fPasta.Escrever(QStringLiteral("quebrado.xml"), "<NFe><infNFe>");
-    fArquivos = {fPasta.Arquivo(QStringLiteral("quebrado.xml")), xml(QStringLiteral("boa.xml"), doNFeIPI())};
+    TNFe estrangeiro = doNFeSimplesNacional();
+    estrangeiro.Ide.tpAmb = TMotorTipoAmbiente::taProducao;
+    estrangeiro.Dest.CNPJCPF.clear();
+    fArquivos = {fPasta.Arquivo(QStringLiteral("quebrado.xml")),
+                 xml(QStringLiteral("semdoc.xml"), estrangeiro), xml(QStringLiteral("boa.xml"), doNFeIPI())};
     auto tela = consulta();
     clicar(*tela, "btnImportarXml");
-    EXPECT_EQ(fAguarde, QStringList({"Lendo 1 de 2 XMLs ...", "Lendo 2 de 2 XMLs ...", "<fechado>"}));
+    EXPECT_EQ(fAguarde, QStringList({"Lendo 1 de 3 XMLs ...", "Lendo 2 de 3 XMLs ...",
+                                     "Lendo 3 de 3 XMLs ...", "<fechado>"}));
+    // The recorder's refusal as it happens, then the summary.
+    ASSERT_EQ(fDialogos->Chamadas().size(), 3);
+    EXPECT_EQ(fDialogos->Chamadas()[1].Tipo, tmDanger);
+    EXPECT_EQ(fDialogos->Chamadas()[1].Titulo, "ERRO");
+    EXPECT_EQ(fDialogos->Chamadas()[1].Mensagem,
+              "Destinatário \"CLIENTE EXEMPLO LTDA\" sem CNPJ/CPF: cliente não importado.");
     const QString aviso = ultimaMensagem();
     EXPECT_TRUE(
-        aviso.startsWith("XML(s) Lido(s): 1\r\nRegistro(s) inserido(s): 1\r\nRegistro(s) duplicado(s): 0"
+        aviso.startsWith("XML(s) Lido(s): 2\r\nRegistro(s) inserido(s): 1\r\nRegistro(s) duplicado(s): 0"
                          "\r\nXML(s) não lido(s): 1\r\nquebrado.xml: "))
         << aviso.toStdString();
     EXPECT_EQ(contar(), 1);
