@@ -15,6 +15,7 @@
 #include "registers/ConsultasCadastro.h"
 #include "registers/SegredoBanco.h"
 #include "registers/telas/FormularioCfopConsulta.h"
+#include "registers/telas/FormularioClientesConsulta.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
 #include "registers/telas/FormularioMensagemRodapeConsulta.h"
 #include "registers/telas/FormularioNaturezaOperacaoConsulta.h"
@@ -253,6 +254,18 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
                 TDependenciasConsulta{
                     dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
                 dados->Sessao(), std::move(emissores));
+        });
+    // The customers of the issuer chosen in the main window, read again when
+    // another one is chosen (the main window presses ATUALIZAR). The address
+    // and company lookups are not part of this build: their buttons stay disabled.
+    aPrincipal.doRegistrarFormulario(
+        QStringLiteral("btnMenuClientes"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
+            TDependenciasClientes clientes;
+            clientes.emissorAtual = [dados] { return dados->IdEmpresaEmissora(); };
+            return new TfrmClientesConsulta(
+                TDependenciasConsulta{
+                    dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
+                dados->Sessao(), std::move(clientes));
         });
     // The carrier register fills the data module's city list.
     aPrincipal.doRegistrarFormulario(

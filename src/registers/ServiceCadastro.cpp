@@ -44,6 +44,20 @@ QString doNomeCampo(const QString& aColuna) {
     return nome.mid(nome.lastIndexOf(QLatin1Char('.')) + 1);
 }
 
+bool IsValorInteiro(const QVariant& aValor) {
+    switch (aValor.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TServiceCadastro::TServiceCadastro(TSessaoBancoPtr aSessao, TDescritorCadastro aDescritor)
@@ -63,6 +77,17 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
         .From(d.Apelido.isEmpty() ? d.Tabela : d.Tabela + QLatin1Char(' ') + d.Apelido);
     for (const TJuncaoCadastro& juncao : d.Juncoes) {
         consulta->LeftJoin(juncao.Tabela, juncao.Coluna, juncao.Destino);
+    }
+    QStringList filtros;
+    for (qsizetype i = 0; i < d.Filtros.size(); ++i) {
+        const TFiltroFixo& filtro = d.Filtros.at(i);
+        const QString parametro = QStringLiteral("FIXO%1").arg(i);
+        filtros << QStringLiteral("%1 = :%2").arg(filtro.Coluna, parametro);
+        if (IsValorInteiro(filtro.Valor)) {
+            consulta->ParamInteger(parametro, filtro.Valor.toLongLong());
+        } else {
+            consulta->ParamString(parametro, filtro.Valor.toString());
+        }
     }
     if (!aTermo.isEmpty() && !d.Busca.isEmpty()) {
         QStringList condicoes;
@@ -92,9 +117,12 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
                 break;
             }
         }
-        consulta->Where(condicoes.size() == 1
-                            ? condicoes.first()
-                            : QLatin1Char('(') + condicoes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        filtros << (condicoes.size() == 1
+                        ? condicoes.first()
+                        : QLatin1Char('(') + condicoes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    if (!filtros.isEmpty()) {
+        consulta->Where(filtros.join(QStringLiteral(" AND ")));
     }
     if (!d.Ordem.isEmpty()) {
         consulta->OrderAsc(d.Ordem);

@@ -34,6 +34,14 @@ struct TCampoBusca {
     int Caracteres = 0;
 };
 
+// A condition every search keeps, whatever the text: Coluna = Valor, with
+// the value bound (an integer when Valor holds one, otherwise text). The
+// customers and products of one issuer, for instance.
+struct TFiltroFixo {
+    QString Coluna; // as the SELECT names it ("ID_EMPRESA", "T.ID_EMPRESA")
+    QVariant Valor;
+};
+
 // A table joined (LEFT JOIN) to the register's own in its searches.
 struct TJuncaoCadastro {
     QString Tabela;  // with its alias: "TB_CIDADE C"
@@ -58,6 +66,8 @@ struct TDescritorCadastro {
     // Search: no filter for an empty text, otherwise any of these columns
     // matching; ordered by Ordem (ascending), at most Limite rows (0: all).
     QList<TCampoBusca> Busca;
+    // Kept by every search, the empty text included (joined with AND).
+    QList<TFiltroFixo> Filtros;
     QString Ordem;
     int Limite = 0;
     // Alias of the register's table when the search joins others ("T"): the

@@ -173,6 +173,11 @@ TEST_P(ServicoCadastro, BuscaPorDescritor) {
     codigoOuInicio.Limite = 2;
     TDescritorCadastro cincoLetras = naturezaOperacao;
     cincoLetras.Busca = {{QStringLiteral("DESCRICAO"), TComparacaoBusca::Contem, 5}};
+    // Fixed conditions, bound as integer or text, kept with any text.
+    TDescritorCadastro soDois = naturezaOperacao;
+    soDois.Filtros = {{QStringLiteral("ID_NATOPERACAO"), 2}};
+    TDescritorCadastro soObrien = naturezaOperacao;
+    soObrien.Filtros = {{QStringLiteral("DESCRICAO"), QStringLiteral("O'BRIEN")}};
 
     struct TCaso {
         const TDescritorCadastro* Descritor;
@@ -194,6 +199,11 @@ TEST_P(ServicoCadastro, BuscaPorDescritor) {
         {&codigoOuInicio, "", {"1", "2"}},
         // Only the first five characters of the text.
         {&cincoLetras, "VENDAXYZ", {"3", "1", "2"}},
+        {&soDois, "", {"2"}},
+        {&soDois, "VENDA", {"2"}},
+        {&soDois, "COMPRA", {}},
+        {&soObrien, "", {"4"}},
+        {&soObrien, "VENDA", {}},
     };
     for (const TCaso& caso : casos) {
         TRecordSet rs;
