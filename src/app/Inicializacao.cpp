@@ -256,12 +256,16 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
                 dados->Sessao(), std::move(emissores));
         });
     // The customers of the issuer chosen in the main window, read again when
-    // another one is chosen (the main window presses ATUALIZAR). The address
-    // and company lookups are not part of this build: their buttons stay disabled.
+    // another one is chosen (the main window presses ATUALIZAR), with the
+    // address and company lookups.
     aPrincipal.doRegistrarFormulario(
         QStringLiteral("btnMenuClientes"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
             TDependenciasClientes clientes;
             clientes.emissorAtual = [dados] { return dados->IdEmpresaEmissora(); };
+            const TConsultasCadastro::TFuncoes consultas = TConsultasCadastro().Funcoes();
+            clientes.cadastro.internet = consultas.internet;
+            clientes.cadastro.consultarCep = consultas.consultarCep;
+            clientes.cadastro.consultarCnpj = consultas.consultarCnpj;
             return new TfrmClientesConsulta(
                 TDependenciasConsulta{
                     dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},

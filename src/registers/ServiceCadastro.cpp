@@ -95,7 +95,10 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
         for (qsizetype i = 0; i < d.Busca.size(); ++i) {
             const TCampoBusca& busca = d.Busca.at(i);
             const QString parametro = QStringLiteral("BUSCA%1").arg(i);
-            const QString texto = busca.Caracteres > 0 ? aTermo.left(busca.Caracteres) : aTermo;
+            QString texto = busca.Caracteres > 0 ? aTermo.left(busca.Caracteres) : aTermo;
+            if (busca.Minusculas) {
+                texto = texto.toLower();
+            }
             switch (busca.Comparacao) {
             case TComparacaoBusca::IgualInteiro: {
                 bool numero = false;

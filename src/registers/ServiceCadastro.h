@@ -32,6 +32,9 @@ struct TCampoBusca {
     TComparacaoBusca Comparacao = TComparacaoBusca::Contem;
     // Only the first N characters of the text are compared; 0: all of it.
     int Caracteres = 0;
+    // The column is kept in lower case (e-mail addresses): the text, which
+    // the search box turns to upper case, is compared in lower case.
+    bool Minusculas = false;
 };
 
 // A condition every search keeps, whatever the text: Coluna = Valor, with

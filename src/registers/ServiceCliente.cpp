@@ -18,7 +18,7 @@ TDescritorCadastro doDescritor(int aIdEmpresa) {
     d.Filtros = {{campo(TB_PESSOA::ID_EMPRESA), aIdEmpresa}};
     d.Busca = {{campo(TB_PESSOA::NOME), TComparacaoBusca::Contem},
                {campo(TB_PESSOA::CNPJ_CPF), TComparacaoBusca::Contem, 14},
-               {campo(TB_PESSOA::EMAIL), TComparacaoBusca::Contem}};
+               {campo(TB_PESSOA::EMAIL), TComparacaoBusca::Contem, 0, true}};
     d.Ordem = campo(TB_PESSOA::NOME);
     return d;
 }

@@ -200,6 +200,8 @@ TEST_P(Cliente, PesquisaSoDoEmissorPorNomeDocumentoOuEmail) {
         {"5678909", {"3"}},
         {"obras@", {"3"}},
         {"compras@alfa", {"1"}},
+        // As the search box gives it, upper case, on every database.
+        {"OBRAS@BETA", {"3"}},
         // Quotes are data, never SQL.
         {"D'OESTE", {"2"}},
         {"' OR 1=1 --", {}},
@@ -433,7 +435,7 @@ TEST_P(Cliente, NovoComPadroesEContribuinteSemIEAvisaEGrava) {
         for (const char* botao : {"btnConsultaCep", "btnConsultaCepEntrega", "btnConsultaCnpj"}) {
             auto* b = controle<QToolButton>(aCadastro, botao);
             EXPECT_FALSE(b->isEnabled()) << botao;
-            EXPECT_EQ(b->toolTip(), TfrmClienteCadastro::TextoEmBreve);
+            EXPECT_EQ(b->toolTip(), TfrmClienteCadastro::TextoSemConsulta);
         }
 
         controle<QCheckBox>(aCadastro, "ckbTipoPessoa")->click();

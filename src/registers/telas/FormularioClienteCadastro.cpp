@@ -227,7 +227,7 @@ TfrmClienteCadastro::TEnderecoTela TfrmClienteCadastro::doEndereco(QGridLayout* 
 void TfrmClienteCadastro::doDesabilitarConsulta(QToolButton* aBotao, bool aDisponivel) {
     if (!aDisponivel) {
         aBotao->setEnabled(false);
-        aBotao->setToolTip(TextoEmBreve);
+        aBotao->setToolTip(TextoSemConsulta);
     }
 }
 

@@ -37,7 +37,7 @@ struct TDependenciasCadastroCliente {
 class TfrmClienteCadastro final : public TfrmPadraoCadastro {
     Q_OBJECT
 public:
-    static inline const QString TextoEmBreve = QStringLiteral("Consulta disponível em uma próxima versão.");
+    static inline const QString TextoSemConsulta = QStringLiteral("Consulta não disponível nesta tela.");
 
     TfrmClienteCadastro(TRecordSet& aRegistro, std::shared_ptr<iDialogos> aDialogos,
                         iGravacaoCadastroPtr aGravacao, TSessaoBancoPtr aSessao, int aIdEmpresaAtual,
