@@ -63,6 +63,17 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
     for (const TJuncaoCadastro& juncao : d.Juncoes) {
         consulta->LeftJoin(juncao.Tabela, juncao.Coluna, juncao.Destino);
     }
+    QStringList filtro;
+    for (qsizetype i = 0; i < d.CondicoesFixas.size(); ++i) {
+        const TCondicaoFixa& fixa = d.CondicoesFixas.at(i);
+        const QString parametro = QStringLiteral("FIXA%1").arg(i);
+        filtro << QStringLiteral("%1 = :%2").arg(fixa.Coluna, parametro);
+        if (fixa.Valor.typeId() == QMetaType::QString) {
+            consulta->ParamString(parametro, fixa.Valor.toString());
+        } else {
+            consulta->ParamInteger(parametro, fixa.Valor.toLongLong());
+        }
+    }
     if (!aTermo.isEmpty() && !d.Busca.isEmpty()) {
         QStringList condicoes;
         for (qsizetype i = 0; i < d.Busca.size(); ++i) {
@@ -88,9 +99,12 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
                 break;
             }
         }
-        consulta->Where(condicoes.size() == 1
-                            ? condicoes.first()
-                            : QLatin1Char('(') + condicoes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        filtro << (condicoes.size() == 1
+                       ? condicoes.first()
+                       : QLatin1Char('(') + condicoes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    if (!filtro.isEmpty()) {
+        consulta->Where(filtro.join(QStringLiteral(" AND ")));
     }
     if (!d.Ordem.isEmpty()) {
         consulta->OrderAsc(d.Ordem);

@@ -34,6 +34,14 @@ struct TCampoBusca {
     int Caracteres = 0;
 };
 
+// A condition every search of a register keeps, whatever the text:
+// Coluna = Valor, the value bound (an integer or a text). Registers owned by
+// one issuer keep their rows apart with it ("ID_EMPRESA" = that issuer).
+struct TCondicaoFixa {
+    QString Coluna;
+    QVariant Valor;
+};
+
 // A table joined (LEFT JOIN) to the register's own in its searches.
 struct TJuncaoCadastro {
     QString Tabela;  // with its alias: "TB_CIDADE C"
@@ -67,6 +75,9 @@ struct TDescritorCadastro {
     // Columns read from the joined tables ("C.DESCRICAO"): shown and editable
     // on the row, never written by a save.
     QStringList ColunasExtras;
+    // Kept by every search, the empty text's included, joined with AND to the
+    // text's condition.
+    QList<TCondicaoFixa> CondicoesFixas;
 };
 
 // A register's service on the database session it is given: search, delete
