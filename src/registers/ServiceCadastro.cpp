@@ -88,15 +88,21 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
                 consulta->ParamInteger(parametro, numero ? valor : 0);
                 break;
             }
-            case TComparacaoBusca::Contem:
+            case TComparacaoBusca::Contem: {
                 // The wildcards go into the bound value, never into the SQL text.
-                condicoes << QStringLiteral("%1 LIKE :%2").arg(busca.Coluna, parametro);
-                consulta->ParamString(parametro, QLatin1Char('%') + texto + QLatin1Char('%'));
+                const QString padrao = QLatin1Char('%') + texto + QLatin1Char('%');
+                condicoes
+                    << QStringLiteral("%1 LIKE %2").arg(busca.Coluna, doMarcadorTexto(parametro, padrao));
+                consulta->ParamString(parametro, padrao);
                 break;
-            case TComparacaoBusca::ComecaCom:
-                condicoes << QStringLiteral("%1 LIKE :%2").arg(busca.Coluna, parametro);
-                consulta->ParamString(parametro, texto + QLatin1Char('%'));
+            }
+            case TComparacaoBusca::ComecaCom: {
+                const QString padrao = texto + QLatin1Char('%');
+                condicoes
+                    << QStringLiteral("%1 LIKE %2").arg(busca.Coluna, doMarcadorTexto(parametro, padrao));
+                consulta->ParamString(parametro, padrao);
                 break;
+            }
             }
         }
         filtro << (condicoes.size() == 1
@@ -125,6 +131,18 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
     }
     doAposConsultar(aCDS);
     aCDS.First();
+}
+
+QString TServiceCadastro::doMarcadorTexto(const QString& aParametro, const QString& aValor) const {
+    // Firebird types the parameter of "column LIKE ?" as the column, so a
+    // pattern longer than the column (a whole 14-digit GTIN between two "%")
+    // would be cut; the cast gives the parameter the pattern's own length.
+    if (fSessao->TipoBanco() == TipoBanco::Firebird) {
+        return QStringLiteral("CAST(:%1 AS VARCHAR(%2))")
+            .arg(aParametro)
+            .arg(std::max<qsizetype>(1, aValor.size()));
+    }
+    return QLatin1Char(':') + aParametro;
 }
 
 namespace {

@@ -137,6 +137,10 @@ protected:
     virtual void doAposConsultar(TRecordSet& /*aCDS*/) const {}
 
     iDatasetPtr doNovaConsulta() const { return fSessao->NovaConsulta(); }
+    // The marker of the text parameter aParametro compared with LIKE to a
+    // column (":NAME", or on Firebird a cast to the length of aValor, the
+    // value bound, so that a pattern longer than the column is not cut).
+    QString doMarcadorTexto(const QString& aParametro, const QString& aValor) const;
 
 private:
     // False when the row has no value to write (no statement is run).

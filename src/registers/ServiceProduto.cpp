@@ -98,13 +98,20 @@ void TServiceProduto::doPesquisaAutoComplete(const QString& aTermo, TRecordSet& 
     if (aTermo.isEmpty()) {
         consulta->Where(QStringLiteral("ID_EMPRESA = :EMPRESA"));
     } else {
-        consulta
-            ->Where(
-                QStringLiteral("ID_EMPRESA = :EMPRESA AND (DESCRICAO LIKE :DESCRICAO OR CODIGO LIKE :CODIGO "
-                               "OR GTIN LIKE :GTIN)"))
-            .ParamString(QStringLiteral("DESCRICAO"), QLatin1Char('%') + aTermo + QLatin1Char('%'))
-            .ParamString(QStringLiteral("CODIGO"), QLatin1Char('%') + aTermo.left(10) + QLatin1Char('%'))
-            .ParamString(QStringLiteral("GTIN"), QLatin1Char('%') + aTermo.left(14) + QLatin1Char('%'));
+        // The columns and lengths of the list's search.
+        QStringList condicoes;
+        const QList<TCampoBusca>& busca = Descritor().Busca;
+        for (qsizetype i = 0; i < busca.size(); ++i) {
+            const QString parametro = QStringLiteral("BUSCA%1").arg(i);
+            const int caracteres = busca.at(i).Caracteres;
+            const QString padrao =
+                QLatin1Char('%') + (caracteres > 0 ? aTermo.left(caracteres) : aTermo) + QLatin1Char('%');
+            condicoes
+                << QStringLiteral("%1 LIKE %2").arg(busca.at(i).Coluna, doMarcadorTexto(parametro, padrao));
+            consulta->ParamString(parametro, padrao);
+        }
+        consulta->Where(
+            QStringLiteral("ID_EMPRESA = :EMPRESA AND (%1)").arg(condicoes.join(QStringLiteral(" OR "))));
     }
     consulta->OrderAsc(campo(TB_PRODUTO::DESCRICAO)).Limit(kLimiteAutoComplete).OpenSQL(&aCDS);
     doFormatos(aCDS);

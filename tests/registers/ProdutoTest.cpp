@@ -1,4 +1,5 @@
 #include "app/Inicializacao.h"
+#include "core/Erro.h"
 #include "data/DataModuleDados.h"
 #include "data/ServiceGeral.h"
 #include "nfe/Configuracao/ConfiguracoesNFe.h"
@@ -206,6 +207,8 @@ TEST_P(Produto, PesquisasFicamNoEmissor) {
     EXPECT_EQ(descricoes(rs), QStringList({"PARAFUSO SEXTAVADO"}));
     alfa.doPesquisaAutoComplete("I25", rs);
     EXPECT_EQ(descricoes(rs), QStringList({"ITEM 25"}));
+    alfa.doPesquisaAutoComplete("17891000315504ZZ", rs);
+    EXPECT_EQ(descricoes(rs), QStringList({"D'AGUA BOMBA"}));
 }
 
 TEST(ProdutoGtin, SemGtinOuGtinValido) {
@@ -414,7 +417,7 @@ TEST_P(Produto, NovoProdutoComOsPadroes) {
     auto tela = consulta();
     EXPECT_EQ(controle<QLabel>(*tela, "lblTitulo")->text(), "CADASTRO - PRODUTOS");
     EXPECT_EQ(controle<QLineEdit>(*tela, "edtPesquisa")->placeholderText(),
-              "DIGITE O CÓDIGO, DESCRIÇÃO OU CÓDIGO DE BARRAS DO PRODUTO");
+              QStringLiteral("DIGITE O CÓDIGO, DESCRIÇÃO OU CÓDIGO DE BARRAS DO PRODUTO"));
     EXPECT_TRUE(tela->Modelo().IsVazio());
 
     int resultado = -1;
@@ -775,8 +778,9 @@ TEST_P(Produto, CapturasDeTela) {
         ASSERT_EQ(aCadastro.Abas()->count(), 7);
         for (int i = 0; i < 7; ++i) {
             aCadastro.Abas()->setCurrentIndex(i);
-            EXPECT_TRUE(aCadastro.grab().save(doPastaCapturas() +
-                                              QStringLiteral("/produto-cadastro-%1.png").arg(nomes[i])));
+            EXPECT_TRUE(aCadastro.grab().save(
+                doPastaCapturas() +
+                QStringLiteral("/produto-cadastro-%1.png").arg(QString::fromLatin1(nomes[i]))));
         }
     });
     clicarLinha(*tela, TfrmPadraoConsulta::BotaoEditar, 0);
