@@ -783,7 +783,7 @@ TEST_P(Produto, CapturasDeTela) {
                 QStringLiteral("/produto-cadastro-%1.png").arg(QString::fromLatin1(nomes[i]))));
         }
     });
-    clicarLinha(*tela, TfrmPadraoConsulta::BotaoEditar, 0);
+    clicarLinha(*tela, TfrmPadraoConsulta::BotaoEditar, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, Produto, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);

@@ -1,6 +1,7 @@
 #include "registers/telas/FormularioProdutoCadastro.h"
 
 #include "core/Erro.h"
+#include "core/FormatoLocal.h"
 #include "data/DataModuleDados.h"
 #include "registers/CodigosFiscais.h"
 #include "registers/ServiceEmissor.h"
@@ -111,6 +112,7 @@ QDoubleSpinBox* TfrmProdutoCadastro::doNumero(QGridLayout* aGrade, const QString
     editor->setRange(0, 999999999999.0);
     editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
     editor->setAlignment(Qt::AlignRight);
+    editor->setLocale(TFormatoLocal::Locale());
     Vinculo().doVincular(editor, nomeCampo(aCampo));
     doPosicionar(aRotulo, editor, editor, aLinha, aColuna, 1, aGrade);
     return editor;

@@ -34,7 +34,7 @@ TfrmProdutoConsulta::TfrmProdutoConsulta(TDependenciasConsulta aDependencias, Td
     doAdicionarBotaoLinha(BotaoDuplicar, [this](int aLinha) { doDuplicar(aLinha); });
     doAdicionarColuna({nomeCampo(TB_PRODUTO::ID_PRODUTO), QStringLiteral("ID Produto")}, 80);
     doAdicionarColuna({nomeCampo(TB_PRODUTO::CODIGO), QStringLiteral("Cód. Interno")}, 110);
-    doAdicionarColuna({nomeCampo(TB_PRODUTO::DESCRICAO), QStringLiteral("Descrição")}, 360);
+    doAdicionarColuna({nomeCampo(TB_PRODUTO::DESCRICAO), QStringLiteral("Descrição")}, 300);
     doAdicionarColuna({nomeCampo(TB_PRODUTO::UND), QStringLiteral("UND")}, 60);
     doAdicionarColuna({nomeCampo(TB_PRODUTO::NCM), QStringLiteral("NCM")}, 90);
     doAdicionarColuna({nomeCampo(TB_PRODUTO::VENDA_CFOP_DENTRO), QStringLiteral("CFOP Venda")}, 90);
