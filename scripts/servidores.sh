@@ -2,7 +2,8 @@
 # Starts and stops throw-away database servers for the test suite.
 #
 #   scripts/servidores.sh iniciar DIR   Firebird 3, PostgreSQL 15, MariaDB, an
-#                                       SMTP sink and the SEFAZ simulator on free
+#                                       SMTP sink, the SEFAZ simulator and the
+#                                       lookup services' stand-in on free
 #                                       loopback ports, fresh data every time;
 #                                       writes DIR/ambiente.sh.
 #   scripts/servidores.sh parar DIR     stops what was started in DIR.
@@ -20,6 +21,9 @@
 # When build/bin/kardo-sefaz-sim exists (KARDO_SEFAZ_SIM names another one), it
 # runs with a throw-away CA, server certificate and client PFX, and the file
 # exports KARDO_TESTE_SEFAZ_* (URL, address table, CA, PFX and its password).
+# The lookup services' stand-in (scripts/consultas-fake.py, answers from
+# tests/registers/dados/consultas) runs with its own throw-away CA: the file
+# exports KARDO_TESTE_CONSULTAS_URL, _CA and _LOG (one line per request).
 #
 # Runs as root: the servers drop to their system users (PostgreSQL refuses
 # root), and Firebird runs as root from its own private configuration folder.
@@ -37,6 +41,8 @@ SMTP_SINK=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)/smtp-sink.py
 readonly SMTP_SINK
 RAIZ=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 readonly RAIZ
+readonly CONSULTAS_FAKE=$RAIZ/scripts/consultas-fake.py
+readonly CONSULTAS_DADOS=$RAIZ/tests/registers/dados/consultas
 readonly SEFAZ_SIM=${KARDO_SEFAZ_SIM:-$RAIZ/build/bin/kardo-sefaz-sim}
 # The official schemas, found as CMake finds the shared data.
 readonly SEFAZ_SCHEMAS=${KARDO_SHARED_DATA:-$RAIZ/../shared/data}/nfe-schemas/PL_010_consolidado
@@ -55,6 +61,7 @@ readonly ESPERA_PG=15
 readonly ESPERA_MY=20
 readonly ESPERA_SMTP=5
 readonly ESPERA_SEFAZ=5
+readonly ESPERA_CONSULTAS=5
 
 # Client settings from the caller's environment must not redirect our own
 # administrative connections.
@@ -66,7 +73,7 @@ msg() { printf 'servidores: %s\n' "$*" >&2; }
 
 uso() {
     cat >&2 <<'EOF'
-uso: servidores.sh iniciar PASTA   inicia Firebird, PostgreSQL, MariaDB, SMTP e o simulador da SEFAZ de teste
+uso: servidores.sh iniciar PASTA   inicia Firebird, PostgreSQL, MariaDB, SMTP, o simulador da SEFAZ e o servidor de consultas de teste
      servidores.sh parar PASTA     encerra os servidores iniciados em PASTA
 EOF
     exit 2
@@ -144,6 +151,7 @@ parar() {
     encerrar MariaDB "$dir/mariadb.pid" TERM "$ESPERA_MY" || falhou=1
     encerrar SMTP "$dir/smtp.pid" TERM "$ESPERA_SMTP" || falhou=1
     encerrar kardo-sefaz-sim "$dir/sefaz.pid" TERM "$ESPERA_SEFAZ" || falhou=1
+    encerrar consultas "$dir/consultas.pid" TERM "$ESPERA_CONSULTAS" || falhou=1
     if [ "$falhou" -eq 0 ]; then
         remover_dados_externos "$dir"
     fi
@@ -532,6 +540,48 @@ iniciar_sefaz() {
     msg "simulador da SEFAZ pronto em https://127.0.0.1:$porta (pid $pid)."
 }
 
+# --- lookup services' stand-in -------------------------------------------
+
+# A throw-away CA (its key deleted once it signed) and the server certificate
+# for 127.0.0.1/localhost, with the openssl command.
+certificados_consultas() {
+    local pasta=$1
+    local log=$pasta/certificados.log
+    (
+        set -e
+        umask 077
+        cd "$pasta"
+        printf 'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n' >servidor.ext
+        openssl req -x509 -newkey rsa:2048 -nodes -days 7 -keyout ca.key -out ca.pem \
+            -subj "/O=Kardo testes/CN=AC TESTE KARDO-CONSULTAS" \
+            -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+        openssl req -new -newkey rsa:2048 -nodes -keyout servidor.key -out servidor.csr -subj "/CN=127.0.0.1"
+        openssl x509 -req -in servidor.csr -CA ca.pem -CAkey ca.key -set_serial 2 -days 7 \
+            -extfile servidor.ext -out servidor.pem
+        rm -f ca.key servidor.csr servidor.ext
+        chmod 644 ca.pem servidor.pem
+    ) >"$log" 2>&1 || falhar "não foi possível gerar os certificados do servidor de consultas." "$log"
+}
+
+iniciar_consultas() {
+    local pasta=$DIR/consultas porta=$1
+    local log=$pasta/servidor.log
+    command -v openssl >/dev/null 2>&1 || falhar "openssl não encontrado; rode scripts/install-deps.sh."
+    mkdir -p "$pasta"
+    certificados_consultas "$pasta"
+    : >"$pasta/pedidos.log"
+    chmod 644 "$pasta/pedidos.log"
+    # Started from its own folder so that "parar" recognises the pid by it.
+    (cd "$pasta" && exec "$SMTP_PYTHON" "$CONSULTAS_FAKE" --host 127.0.0.1 --porta "$porta" \
+        --cert servidor.pem --chave servidor.key --dados "$CONSULTAS_DADOS" \
+        --log "$pasta/pedidos.log") </dev/null >"$log" 2>&1 &
+    local pid=$!
+    disown "$pid"
+    registrar_pid "$DIR/consultas.pid" "$pid" "$SMTP_PYTHON" "$pasta"
+    esperar consultas "$pid" "$log" grep -q "ouvindo em https://127.0.0.1:$porta" "$log"
+    msg "servidor de consultas (CEP/CNPJ) pronto em https://127.0.0.1:$porta (pid $pid)."
+}
+
 # --- iniciar ---------------------------------------------------------------
 
 INICIADO=0
@@ -552,6 +602,8 @@ iniciar() {
         [ -x "$f" ] || falhar "$f não encontrado; rode scripts/install-deps.sh."
     done
     [ -f "$SMTP_SINK" ] || falhar "$SMTP_SINK não encontrado."
+    [ -f "$CONSULTAS_FAKE" ] || falhar "$CONSULTAS_FAKE não encontrado."
+    [ -f "$CONSULTAS_DADOS/rotas.json" ] || falhar "$CONSULTAS_DADOS/rotas.json não encontrado."
     "$SMTP_PYTHON" -c 'import aiosmtpd' 2>/dev/null ||
         falhar "python3-aiosmtpd não instalado; rode scripts/install-deps.sh."
     PG_BIN=$(pasta_pg_bin) || falhar "PostgreSQL não encontrado em /usr/lib/postgresql; rode scripts/install-deps.sh."
@@ -565,7 +617,8 @@ iniciar() {
     trap 'exit 130' INT
     trap 'exit 143' TERM
 
-    rm -rf -- "$DIR/firebird" "$DIR/postgresql" "$DIR/mariadb" "$DIR/smtp" "$DIR/sefaz" "$DIR/dados"
+    rm -rf -- "$DIR/firebird" "$DIR/postgresql" "$DIR/mariadb" "$DIR/smtp" "$DIR/sefaz" "$DIR/consultas" \
+        "$DIR/dados"
     chmod 755 "$DIR"
 
     # mariadb-install-db splits its data folder on spaces, and the server users
@@ -586,9 +639,9 @@ iniciar() {
         msg "dados do PostgreSQL e do MariaDB em $BASE ($DIR tem espaços ou caracteres especiais, ou não é acessível aos usuários postgres/mysql)."
     fi
 
-    local portas fb_porta pg_porta my_porta smtp_porta sefaz_porta
-    portas=$(portas_livres 5) || falhar "não há portas livres em 127.0.0.1 (20000-29999)."
-    read -r fb_porta pg_porta my_porta smtp_porta sefaz_porta <<<"$portas"
+    local portas fb_porta pg_porta my_porta smtp_porta sefaz_porta consultas_porta
+    portas=$(portas_livres 6) || falhar "não há portas livres em 127.0.0.1 (20000-29999)."
+    read -r fb_porta pg_porta my_porta smtp_porta sefaz_porta consultas_porta <<<"$portas"
 
     local fb_senha pg_senha my_senha
     fb_senha=$(senha_aleatoria)
@@ -600,6 +653,7 @@ iniciar() {
     iniciar_mariadb "$my_porta" "$my_senha"
     iniciar_smtp "$smtp_porta"
     iniciar_sefaz "$sefaz_porta"
+    iniciar_consultas "$consultas_porta"
 
     local ambiente=$DIR/ambiente.sh
     (umask 077 && cat >"$ambiente.tmp" <<EOF
@@ -623,6 +677,9 @@ export KARDO_TESTE_MY_BANCO=$MY_BANCO
 export KARDO_TESTE_SMTP_HOST=127.0.0.1
 export KARDO_TESTE_SMTP_PORTA=$smtp_porta
 export KARDO_TESTE_SMTP_PASTA=$(printf '%q' "$DIR/smtp/mensagens")
+export KARDO_TESTE_CONSULTAS_URL=https://127.0.0.1:$consultas_porta
+export KARDO_TESTE_CONSULTAS_CA=$(printf '%q' "$DIR/consultas/ca.pem")
+export KARDO_TESTE_CONSULTAS_LOG=$(printf '%q' "$DIR/consultas/pedidos.log")
 EOF
     )
     if [ "$SEFAZ_INICIADO" -eq 1 ]; then

@@ -12,8 +12,10 @@
 #include "invoices/ServiceNfe.h"
 #include "processing/DataModuleNFe.h"
 #include "registers/CertificadoEmissor.h"
+#include "registers/ConsultasCadastro.h"
 #include "registers/SegredoBanco.h"
 #include "registers/telas/FormularioCfopConsulta.h"
+#include "registers/telas/FormularioClientesConsulta.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
 #include "registers/telas/FormularioMensagemRodapeConsulta.h"
 #include "registers/telas/FormularioNaturezaOperacaoConsulta.h"
@@ -235,6 +237,12 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
     aPrincipal.doRegistrarFormulario(
         QStringLiteral("btnMenuEmissores"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
             TDependenciasEmissores emissores;
+            // The CEP, CNPJ and SMTP lookups; SMTP only when the provider web service is
+            // configured (read each time the list opens).
+            const TConsultasCadastro::TFuncoes consultas = TConsultasCadastro().Funcoes();
+            emissores.cadastro.consultarCep = consultas.consultarCep;
+            emissores.cadastro.consultarCnpj = consultas.consultarCnpj;
+            emissores.cadastro.consultarSmtp = consultas.consultarSmtp;
             emissores.possuiNfeProcessada = [dados](int aIdEmpresa) {
                 return TServiceNfe(*dados).doQtdeNfeProcessada(aIdEmpresa) > 0;
             };
@@ -248,6 +256,22 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
                     dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
                 dados->Sessao(), std::move(emissores));
         });
+    // The customers of the issuer chosen in the main window, read again when
+    // another one is chosen (the main window presses ATUALIZAR), with the
+    // address and company lookups.
+    aPrincipal.doRegistrarFormulario(
+        QStringLiteral("btnMenuClientes"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
+            TDependenciasClientes clientes;
+            clientes.emissorAtual = [dados] { return dados->IdEmpresaEmissora(); };
+            const TConsultasCadastro::TFuncoes consultas = TConsultasCadastro().Funcoes();
+            clientes.cadastro.internet = consultas.internet;
+            clientes.cadastro.consultarCep = consultas.consultarCep;
+            clientes.cadastro.consultarCnpj = consultas.consultarCnpj;
+            return new TfrmClientesConsulta(
+                TDependenciasConsulta{
+                    dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
+                dados->Sessao(), std::move(clientes));
+        });
     // Products of the data module's current issuer, read at every search: the
     // main window presses ATUALIZAR on the open list when the issuer changes.
     aPrincipal.doRegistrarFormulario(
@@ -260,10 +284,14 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
     // The carrier register fills the data module's city list.
     aPrincipal.doRegistrarFormulario(
         QStringLiteral("btnMenuTransportadoras"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
+            const TConsultasCadastro::TFuncoes consultas = TConsultasCadastro().Funcoes();
+            TDependenciasCadastroTransportadora cadastro;
+            cadastro.consultarCep = consultas.consultarCep;
+            cadastro.consultarCnpj = consultas.consultarCnpj;
             return new TfrmTransportadoraConsulta(
                 TDependenciasConsulta{
                     dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
-                *dados);
+                *dados, std::move(cadastro));
         });
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuCfop"),
                                      doFabrica<TfrmCfopConsulta>(dialogos, sessaoDados));

@@ -54,6 +54,25 @@ QString TImplantacao::UrlServidorAtualizacao() {
     return ler("ATUALIZACAO", "URL_BASE");
 }
 
+namespace {
+
+QString lerEndereco(const char* aChave, const QString& aPadrao) {
+    const QString valor = ler("CONSULTAS", aChave).trimmed();
+    return valor.isEmpty() ? aPadrao : valor;
+}
+
+} // namespace
+
+QString TImplantacao::UrlConsultaViaCep() {
+    return lerEndereco("URL_VIACEP", QStringLiteral("https://viacep.com.br"));
+}
+QString TImplantacao::UrlConsultaOpenCep() {
+    return lerEndereco("URL_OPENCEP", QStringLiteral("https://opencep.com"));
+}
+QString TImplantacao::UrlConsultaCnpjPublica() {
+    return lerEndereco("URL_CNPJ", QStringLiteral("https://brasilapi.com.br/api/cnpj/v1"));
+}
+
 QString TImplantacao::SmtpHost() {
     return ler("SMTP", "HOST");
 }

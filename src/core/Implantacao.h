@@ -22,6 +22,12 @@ public:
     // Host of the update server.
     static QString UrlServidorAtualizacao();
 
+    // Base addresses of the public lookup services ([CONSULTAS]); an absent or
+    // empty key gives the public address.
+    static QString UrlConsultaViaCep();      // "{base}/ws/{cep}/json/"
+    static QString UrlConsultaOpenCep();     // "{base}/v1/{cep}"
+    static QString UrlConsultaCnpjPublica(); // "{base}/{cnpj}", used without the provider web service
+
     static QString SmtpHost();
     static QString SmtpUsuario();
     static QString SmtpKey();

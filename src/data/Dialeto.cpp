@@ -242,6 +242,13 @@ const TDialeto& TDialeto::Para(std::uint8_t aTipoBanco) {
     }
 }
 
+QString TDialeto::ParametroPadraoLike(const QString& aParametro) const {
+    if (fTipoBanco == TipoBanco::Firebird) {
+        return QStringLiteral("CAST(:%1 AS VARCHAR(1000))").arg(aParametro);
+    }
+    return QLatin1Char(':') + aParametro;
+}
+
 QString TDialeto::SqlAdicionarColuna(const QString& aTabela, const QString& aColuna,
                                      const QString& aTipo) const {
     return QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(aTabela, aColuna, aTipo);

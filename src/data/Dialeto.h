@@ -28,6 +28,13 @@ public:
     // "(A||B) AS X" or "CONCAT(A,B) AS X".
     virtual QString doConcatenar(const QStringList& aValores, const QString& aApelido) const = 0;
 
+    // The text parameter aParametro ("BUSCA0") as the pattern of a LIKE:
+    // ":BUSCA0". Firebird gives such a parameter the length of the column it
+    // is compared with, so a pattern longer than the column ("%" + 14
+    // characters + "%" against a 14-character column) would be refused
+    // there: it is cast to a long text.
+    QString ParametroPadraoLike(const QString& aParametro) const;
+
     // Catalogue queries. Both return rows when the object exists; the names are
     // bound by name as string parameters in upper case: TABELA (and CAMPO). A
     // table created without quotes is found whatever case the database keeps

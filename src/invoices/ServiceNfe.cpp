@@ -4,6 +4,7 @@
 #include "core/Erro.h"
 #include "data/DataModuleDados.h"
 #include "data/DatasetFactory.h"
+#include "data/Dialeto.h"
 #include "data/HelperDataSet.h"
 #include "invoices/StatusNfe.h"
 #include "schema/Esquema.h"
@@ -222,7 +223,9 @@ void TServiceNfe::doConsultar(const QString& aTermo, TRecordSet& aCDS, int aLimi
     if (!aTermo.isEmpty()) {
         bool numero = false;
         const int valor = aTermo.trimmed().toInt(&numero);
-        consulta->WhereAdd(QStringLiteral("AND (N.NUMERO = :NUMERO OR P.NOME LIKE :NOME)"))
+        consulta
+            ->WhereAdd(QStringLiteral("AND (N.NUMERO = :NUMERO OR P.NOME LIKE %1)")
+                           .arg(fSessao->Dialeto().ParametroPadraoLike(QStringLiteral("NOME"))))
             .ParamInteger(QStringLiteral("NUMERO"), numero ? valor : 0)
             .ParamString(QStringLiteral("NOME"), doContem(aTermo));
     }

@@ -10,10 +10,11 @@
 #include <exception>
 
 QString TResumoImportacao::Texto() const {
-    QString texto = QStringLiteral("XML(s) Lido(s): %1\r\nRegistro(s) inserido(s): %2\r\nRegistro(s) duplicado(s): %3")
-                        .arg(Lidos)
-                        .arg(Inseridos)
-                        .arg(Duplicados);
+    QString texto =
+        QStringLiteral("XML(s) Lido(s): %1\r\nRegistro(s) inserido(s): %2\r\nRegistro(s) duplicado(s): %3")
+            .arg(Lidos)
+            .arg(Inseridos)
+            .arg(Duplicados);
     if (!NaoLidos.isEmpty()) {
         texto += QStringLiteral("\r\nXML(s) não lido(s): %1").arg(NaoLidos.size());
         for (const TFalha& f : NaoLidos) {

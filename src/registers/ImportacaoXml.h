@@ -14,12 +14,12 @@ struct TResumoImportacao {
         QString Mensagem;
     };
 
-    int Arquivos = 0;   // files chosen
-    int Lidos = 0;      // files read as an NF-e
-    int Inseridos = 0;  // rows inserted
-    int Duplicados = 0; // rows already registered, left as they were
-    QList<TFalha> NaoLidos;        // files that could not be read as an NF-e
-    QList<TFalha> ErrosGravacao;   // files whose rows could not all be recorded
+    int Arquivos = 0;            // files chosen
+    int Lidos = 0;               // files read as an NF-e
+    int Inseridos = 0;           // rows inserted
+    int Duplicados = 0;          // rows already registered, left as they were
+    QList<TFalha> NaoLidos;      // files that could not be read as an NF-e
+    QList<TFalha> ErrosGravacao; // files whose rows could not all be recorded
 
     // "XML(s) Lido(s): N\r\nRegistro(s) inserido(s): N\r\nRegistro(s)
     // duplicado(s): N", then, when some file could not be read, a line with

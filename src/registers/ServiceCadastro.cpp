@@ -1,6 +1,7 @@
 #include "registers/ServiceCadastro.h"
 
 #include "core/Erro.h"
+#include "data/Dialeto.h"
 #include "data/ErroChaveDuplicada.h"
 #include "data/HelperDataSet.h"
 #include "data/ServiceGeral.h"
@@ -43,6 +44,20 @@ QString doNomeCampo(const QString& aColuna) {
     return nome.mid(nome.lastIndexOf(QLatin1Char('.')) + 1);
 }
 
+bool IsValorInteiro(const QVariant& aValor) {
+    switch (aValor.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TServiceCadastro::TServiceCadastro(TSessaoBancoPtr aSessao, TDescritorCadastro aDescritor)
@@ -63,23 +78,27 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
     for (const TJuncaoCadastro& juncao : d.Juncoes) {
         consulta->LeftJoin(juncao.Tabela, juncao.Coluna, juncao.Destino);
     }
-    QStringList filtro;
-    for (qsizetype i = 0; i < d.CondicoesFixas.size(); ++i) {
-        const TCondicaoFixa& fixa = d.CondicoesFixas.at(i);
-        const QString parametro = QStringLiteral("FIXA%1").arg(i);
-        filtro << QStringLiteral("%1 = :%2").arg(fixa.Coluna, parametro);
-        if (fixa.Valor.typeId() == QMetaType::QString) {
-            consulta->ParamString(parametro, fixa.Valor.toString());
+    QStringList filtros;
+    for (qsizetype i = 0; i < d.Filtros.size(); ++i) {
+        const TFiltroFixo& filtro = d.Filtros.at(i);
+        const QString parametro = QStringLiteral("FIXO%1").arg(i);
+        filtros << QStringLiteral("%1 = :%2").arg(filtro.Coluna, parametro);
+        if (IsValorInteiro(filtro.Valor)) {
+            consulta->ParamInteger(parametro, filtro.Valor.toLongLong());
         } else {
-            consulta->ParamInteger(parametro, fixa.Valor.toLongLong());
+            consulta->ParamString(parametro, filtro.Valor.toString());
         }
     }
     if (!aTermo.isEmpty() && !d.Busca.isEmpty()) {
         QStringList condicoes;
+        const TDialeto& dialeto = fSessao->Dialeto();
         for (qsizetype i = 0; i < d.Busca.size(); ++i) {
             const TCampoBusca& busca = d.Busca.at(i);
             const QString parametro = QStringLiteral("BUSCA%1").arg(i);
-            const QString texto = busca.Caracteres > 0 ? aTermo.left(busca.Caracteres) : aTermo;
+            QString texto = busca.Caracteres > 0 ? aTermo.left(busca.Caracteres) : aTermo;
+            if (busca.Minusculas) {
+                texto = texto.toLower();
+            }
             switch (busca.Comparacao) {
             case TComparacaoBusca::IgualInteiro: {
                 bool numero = false;
@@ -88,29 +107,25 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
                 consulta->ParamInteger(parametro, numero ? valor : 0);
                 break;
             }
-            case TComparacaoBusca::Contem: {
+            case TComparacaoBusca::Contem:
                 // The wildcards go into the bound value, never into the SQL text.
-                const QString padrao = QLatin1Char('%') + texto + QLatin1Char('%');
                 condicoes
-                    << QStringLiteral("%1 LIKE %2").arg(busca.Coluna, doMarcadorTexto(parametro, padrao));
-                consulta->ParamString(parametro, padrao);
+                    << QStringLiteral("%1 LIKE %2").arg(busca.Coluna, dialeto.ParametroPadraoLike(parametro));
+                consulta->ParamString(parametro, QLatin1Char('%') + texto + QLatin1Char('%'));
                 break;
-            }
-            case TComparacaoBusca::ComecaCom: {
-                const QString padrao = texto + QLatin1Char('%');
+            case TComparacaoBusca::ComecaCom:
                 condicoes
-                    << QStringLiteral("%1 LIKE %2").arg(busca.Coluna, doMarcadorTexto(parametro, padrao));
-                consulta->ParamString(parametro, padrao);
+                    << QStringLiteral("%1 LIKE %2").arg(busca.Coluna, dialeto.ParametroPadraoLike(parametro));
+                consulta->ParamString(parametro, texto + QLatin1Char('%'));
                 break;
-            }
             }
         }
-        filtro << (condicoes.size() == 1
-                       ? condicoes.first()
-                       : QLatin1Char('(') + condicoes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        filtros << (condicoes.size() == 1
+                        ? condicoes.first()
+                        : QLatin1Char('(') + condicoes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
     }
-    if (!filtro.isEmpty()) {
-        consulta->Where(filtro.join(QStringLiteral(" AND ")));
+    if (!filtros.isEmpty()) {
+        consulta->Where(filtros.join(QStringLiteral(" AND ")));
     }
     if (!d.Ordem.isEmpty()) {
         consulta->OrderAsc(d.Ordem);
@@ -131,18 +146,6 @@ void TServiceCadastro::doConsultar(const QString& aTermo, TRecordSet& aCDS) cons
     }
     doAposConsultar(aCDS);
     aCDS.First();
-}
-
-QString TServiceCadastro::doMarcadorTexto(const QString& aParametro, const QString& aValor) const {
-    // Firebird types the parameter of "column LIKE ?" as the column, so a
-    // pattern longer than the column (a whole 14-digit GTIN between two "%")
-    // would be cut; the cast gives the parameter the pattern's own length.
-    if (fSessao->TipoBanco() == TipoBanco::Firebird) {
-        return QStringLiteral("CAST(:%1 AS VARCHAR(%2))")
-            .arg(aParametro)
-            .arg(std::max<qsizetype>(1, aValor.size()));
-    }
-    return QLatin1Char(':') + aParametro;
 }
 
 namespace {

@@ -32,13 +32,16 @@ struct TCampoBusca {
     TComparacaoBusca Comparacao = TComparacaoBusca::Contem;
     // Only the first N characters of the text are compared; 0: all of it.
     int Caracteres = 0;
+    // The column is kept in lower case (e-mail addresses): the text, which
+    // the search box turns to upper case, is compared in lower case.
+    bool Minusculas = false;
 };
 
-// A condition every search of a register keeps, whatever the text:
-// Coluna = Valor, the value bound (an integer or a text). Registers owned by
-// one issuer keep their rows apart with it ("ID_EMPRESA" = that issuer).
-struct TCondicaoFixa {
-    QString Coluna;
+// A condition every search keeps, whatever the text: Coluna = Valor, with
+// the value bound (an integer when Valor holds one, otherwise text). The
+// customers and products of one issuer, for instance.
+struct TFiltroFixo {
+    QString Coluna; // as the SELECT names it ("ID_EMPRESA", "T.ID_EMPRESA")
     QVariant Valor;
 };
 
@@ -66,6 +69,8 @@ struct TDescritorCadastro {
     // Search: no filter for an empty text, otherwise any of these columns
     // matching; ordered by Ordem (ascending), at most Limite rows (0: all).
     QList<TCampoBusca> Busca;
+    // Kept by every search, the empty text included (joined with AND).
+    QList<TFiltroFixo> Filtros;
     QString Ordem;
     int Limite = 0;
     // Alias of the register's table when the search joins others ("T"): the
@@ -75,9 +80,6 @@ struct TDescritorCadastro {
     // Columns read from the joined tables ("C.DESCRICAO"): shown and editable
     // on the row, never written by a save.
     QStringList ColunasExtras;
-    // Kept by every search, the empty text's included, joined with AND to the
-    // text's condition.
-    QList<TCondicaoFixa> CondicoesFixas;
 };
 
 // A register's service on the database session it is given: search, delete
@@ -137,10 +139,6 @@ protected:
     virtual void doAposConsultar(TRecordSet& /*aCDS*/) const {}
 
     iDatasetPtr doNovaConsulta() const { return fSessao->NovaConsulta(); }
-    // The marker of the text parameter aParametro compared with LIKE to a
-    // column (":NAME", or on Firebird a cast to the length of aValor, the
-    // value bound, so that a pattern longer than the column is not cut).
-    QString doMarcadorTexto(const QString& aParametro, const QString& aValor) const;
 
 private:
     // False when the row has no value to write (no statement is run).

@@ -1,6 +1,7 @@
 #include "registers/ServiceProduto.h"
 
 #include "core/Erro.h"
+#include "data/Dialeto.h"
 #include "nfe/Modelo/ConversaoNFe.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/Regras/Validadores.h"
@@ -25,7 +26,7 @@ TDescritorCadastro doDescritor(int aIdEmpresa) {
                {campo(TB_PRODUTO::CODIGO), TComparacaoBusca::Contem, 10},
                {campo(TB_PRODUTO::GTIN), TComparacaoBusca::Contem, 14}};
     d.Ordem = campo(TB_PRODUTO::DESCRICAO);
-    d.CondicoesFixas = {{campo(TB_PRODUTO::ID_EMPRESA), aIdEmpresa}};
+    d.Filtros = {{campo(TB_PRODUTO::ID_EMPRESA), aIdEmpresa}};
     return d;
 }
 
@@ -106,8 +107,8 @@ void TServiceProduto::doPesquisaAutoComplete(const QString& aTermo, TRecordSet& 
             const int caracteres = busca.at(i).Caracteres;
             const QString padrao =
                 QLatin1Char('%') + (caracteres > 0 ? aTermo.left(caracteres) : aTermo) + QLatin1Char('%');
-            condicoes
-                << QStringLiteral("%1 LIKE %2").arg(busca.at(i).Coluna, doMarcadorTexto(parametro, padrao));
+            condicoes << QStringLiteral("%1 LIKE %2")
+                             .arg(busca.at(i).Coluna, Sessao()->Dialeto().ParametroPadraoLike(parametro));
             consulta->ParamString(parametro, padrao);
         }
         consulta->Where(

@@ -220,7 +220,11 @@ void TfrmPadraoConsulta::doEditar(int aLinha) {
     doAbrirCadastro(false);
 }
 
-void TfrmPadraoConsulta::doAbrirCadastro(bool aNovo) {
+void TfrmPadraoConsulta::doIncluirPreenchido(const std::function<void(TRecordSet&)>& aPreencher) {
+    doAbrirCadastro(true, aPreencher);
+}
+
+void TfrmPadraoConsulta::doAbrirCadastro(bool aNovo, const std::function<void(TRecordSet&)>& aPreencher) {
     std::unique_ptr<TfrmPadraoCadastro> cadastro(doCriarCadastro());
     if (!cadastro) {
         return;
@@ -229,6 +233,9 @@ void TfrmPadraoConsulta::doAbrirCadastro(bool aNovo) {
         if (aNovo) {
             cdsRegistro.Append();
             cdsRegistroNewRecord();
+            if (aPreencher) {
+                aPreencher(cdsRegistro);
+            }
         } else {
             cdsRegistro.Edit();
         }

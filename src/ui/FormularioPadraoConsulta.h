@@ -82,6 +82,9 @@ protected:
     void doAdicionarColuna(const TModeloRecordSet::TColuna& aColuna, int aLargura = 0);
     // Extra row button after "Editar"/"Excluir".
     void doAdicionarBotaoLinha(const QString& aLegenda, TAcaoLinha aAcao);
+    // As INCLUIR, with the appended row then filled by aPreencher (after the
+    // defaults of cdsRegistroNewRecord): a copy of another row, for instance.
+    void doIncluirPreenchido(const std::function<void(TRecordSet& aRegistro)>& aPreencher);
     // For read-only lists: no "Editar"/"Excluir" and no INCLUIR. Call before
     // adding columns.
     void doSomenteLeitura();
@@ -106,7 +109,7 @@ protected:
 private:
     void doMontarTela();
     void doConectarSinais();
-    void doAbrirCadastro(bool aNovo);
+    void doAbrirCadastro(bool aNovo, const std::function<void(TRecordSet&)>& aPreencher = {});
     void doCliqueGrade(int aLinha, int aColuna);
     void doIniciarBotoes();
     void doAtualizarGrade();

@@ -1,10 +1,13 @@
 #include "app/Inicializacao.h"
 #include "core/ChaveInstalacao.h"
 #include "core/HelperIni.h"
+#include "core/Implantacao.h"
 #include "core/ProtecaoSegredo.h"
 #include "data/DataModuleDados.h"
 #include "data/ServiceGeral.h"
 #include "nfe/apoio/CertificadosTeste.h"
+#include "registers/ConsultasCadastro.h"
+#include "registers/apoio/ApoioConsultas.h"
 #include "registers/apoio/ApoioTelasRegistros.h"
 #include "registers/telas/FormularioCertificadoDigital.h"
 #include "registers/telas/FormularioEmissoresCadastro.h"
@@ -489,7 +492,7 @@ TEST_P(EmissorTelas, AtualizarConfiguracoesDeSmtpPreencheEGravaAsConfiguracoes) 
     }
     TDependenciasEmissores dep = emissores();
     dep.cadastro.consultarSmtp = [] {
-        return TConfigSmtpEmissor{"SMTP.Relay.Teste", "Conta@Relay.Teste", "chave-nova", "465", "SSL"};
+        return TConfigSmtp{"SMTP.Relay.Teste", "Conta@Relay.Teste", "chave-nova", "465", "SSL"};
     };
     auto tela = consulta(std::move(dep));
     noCadastro([&](TfrmEmissoresCadastro& aCadastro) {
@@ -511,12 +514,128 @@ TEST_P(EmissorTelas, AtualizarConfiguracoesDeSmtpPreencheEGravaAsConfiguracoes) 
     EXPECT_EQ(THelperIni::doLeString(secao, "SMTP_SSL", {}), "T");
     EXPECT_EQ(THelperIni::doLeString(secao, "SMTP_TLS", {}), "F");
     EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
-    // Without the provider lookup the button waits for it.
-    auto semConsulta = consulta();
+    // Without the provider web service the lookups leave the button disabled, saying why.
+    TDependenciasEmissores semProvedor = emissores();
+    semProvedor.cadastro.consultarSmtp = TConsultasCadastro().Funcoes().consultarSmtp;
+    auto semConsulta = consulta(std::move(semProvedor));
     noCadastro([](TfrmEmissoresCadastro& aCadastro) {
-        EXPECT_FALSE(controle<QPushButton>(aCadastro, "btnAtualizarSmtp")->isEnabled());
+        auto* botao = controle<QPushButton>(aCadastro, "btnAtualizarSmtp");
+        EXPECT_FALSE(botao->isEnabled());
+        EXPECT_EQ(botao->toolTip(), TfrmEmissoresCadastro::TextoSmtpSemProvedor);
     });
     clicar(*semConsulta, "btnIncluir");
+}
+
+TEST_P(EmissorTelas, ConsultasDeCepCnpjESmtpPreenchemENadaMudamAoFalhar) {
+    if (GetParam().Servidor()) {
+        GTEST_SKIP() << "as consultas não dependem do banco";
+    }
+    TServidorConsultasTeste servidor;
+    if (!TServidorConsultasTeste::doObter(servidor)) {
+        return;
+    }
+    fPasta.Escrever(TImplantacao::NomeArquivo(), servidor.Implantacao());
+    TConsultasCadastro::TOpcoes opcoes;
+    opcoes.internet = [] { return true; };
+    const TConsultasCadastro::TFuncoes consultas = TConsultasCadastro(opcoes).Funcoes();
+    TDependenciasEmissores dep = emissores();
+    dep.cadastro.consultarCep = consultas.consultarCep;
+    dep.cadastro.consultarCnpj = consultas.consultarCnpj;
+    dep.cadastro.consultarSmtp = consultas.consultarSmtp;
+    bool internet = true;
+    dep.cadastro.internet = [&internet] { return internet; };
+    auto tela = consulta(std::move(dep));
+
+    const auto textos = [](TfrmEmissoresCadastro& aCadastro) {
+        QStringList t;
+        for (const QLineEdit* e : aCadastro.findChildren<QLineEdit*>()) {
+            t.append(e->objectName() + "=" + e->text());
+        }
+        return t;
+    };
+    const auto erro = [this](const QString& aMensagem) {
+        ASSERT_EQ(fDialogos->Chamadas().size(), 1) << aMensagem.toStdString();
+        EXPECT_EQ(fDialogos->Chamadas()[0].Tipo, tmDanger);
+        EXPECT_EQ(fDialogos->Chamadas()[0].Titulo, "ERRO");
+        EXPECT_EQ(fDialogos->Chamadas()[0].Mensagem, aMensagem);
+        fDialogos->Limpar();
+    };
+    const QString secao = QStringLiteral("PARAMETROS");
+    noCadastro([&](TfrmEmissoresCadastro& aCadastro) {
+        preencher(aCadastro, {});
+        const QStringList antes = textos(aCadastro);
+        struct TCaso {
+            const char* Cep;
+            bool Internet;
+            const char* Mensagem;
+        };
+        const TCaso casos[] = {
+            {"0100100", true, "CEP deve possuir 8 dígitos !"},
+            {"01001001", false, "Não existe conexão com a Internet !"},
+            {"99999999", true, "CEP \"99999999\" não encontrado !"},
+        };
+        for (const TCaso& caso : casos) {
+            internet = caso.Internet;
+            digitar(aCadastro, "edtCep", QString::fromUtf8(caso.Cep));
+            clicar(aCadastro, "btnConsultaCep");
+            erro(QString::fromUtf8(caso.Mensagem));
+            digitar(aCadastro, "edtCep", {});
+            EXPECT_EQ(textos(aCadastro), antes) << caso.Cep;
+            EXPECT_TRUE(aCadastro.Status()->text().isEmpty());
+        }
+        internet = true;
+        EXPECT_FALSE(servidor.Pedidos().contains("GET /viacep/ws/01001001/json/"));
+        // A CPF: refused by the lookup, nothing filled.
+        digitar(aCadastro, "edtCnpj", "123.456.789-09");
+        clicar(aCadastro, "btnConsultaCnpj");
+        erro("[ERRO AO CONSULTAR] \r\nConsulta disponível apenas para pessoa JURÍDICA !");
+        digitar(aCadastro, "edtCnpj", "11.222.333/0001-81");
+        const QStringList comCnpj = textos(aCadastro);
+        fPasta.Escrever(TImplantacao::NomeArquivo(), servidor.Implantacao("/provedor-500"));
+        clicar(aCadastro, "btnAtualizarSmtp");
+        erro("[ERRO AO CONSULTAR:] Consulta não retornou dados !");
+        EXPECT_EQ(textos(aCadastro), comCnpj);
+        EXPECT_TRUE(THelperIni::doLeString(secao, "SMTP_HOST", "sem valor") == "sem valor");
+        fPasta.Escrever(TImplantacao::NomeArquivo(), servidor.Implantacao());
+
+        digitar(aCadastro, "edtCep", "01001000");
+        clicar(aCadastro, "btnConsultaCep");
+        EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtRua")->text(), "PRAÇA DA SÉ");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtBairro")->text(), "SÉ");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtCidade")->text(), "SÃO PAULO");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtCodIbge")->text(), "3550308");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtUf")->text(), "SP");
+        EXPECT_TRUE(aCadastro.Status()->text().isEmpty());
+
+        digitar(aCadastro, "edtCep", {});
+        clicar(aCadastro, "btnConsultaCnpj");
+        EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtRazaoSocial")->text(), "EMPRESA MODELO LTDA");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtNomeFantasia")->text(), "MODELO");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtIE")->text(), "110042490114");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtCep")->text(), "01001000");
+        // The CNPJ as typed stays; number and complement are not the issuer search's.
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtCnpj")->text(), "11.222.333/0001-81");
+        EXPECT_TRUE(controle<QLineEdit>(aCadastro, "edtNumero")->text().isEmpty());
+        EXPECT_TRUE(aCadastro.Status()->text().isEmpty());
+
+        clicar(aCadastro, "btnAtualizarSmtp");
+        EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtSmtpServidor")->text(), "smtp.relay.teste");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtSmtpPorta")->text(), "465");
+        EXPECT_TRUE(controle<QCheckBox>(aCadastro, "chkSmtpSSL")->isChecked());
+        aCadastro.Abas()->setCurrentIndex(0);
+        EXPECT_TRUE(aCadastro.grab().save(doPastaCapturas() + "/emissores-cadastro-consultas.png"));
+        clicar(aCadastro, "btnGravar");
+    });
+    clicar(*tela, "btnIncluir");
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+    EXPECT_EQ(THelperIni::doLeString(secao, "SMTP_HOST", {}), "smtp.relay.teste");
+    EXPECT_EQ(doValor("SELECT RAZAO_SOCIAL FROM TB_EMPRESA WHERE CEP = '01001000' AND CIDADE = '3550308' AND "
+                      "DESC_CIDADE = 'SÃO PAULO' AND UF = 'SP' AND ENDERECO = 'PRAÇA DA SÉ' AND "
+                      "IE = '110042490114' AND SMTP_SERVIDOR = 'smtp.relay.teste'"),
+              "EMPRESA MODELO LTDA");
 }
 
 TEST_P(EmissorTelas, MenuEmissoresAbreAListaEAGravacaoAtualizaAJanelaPrincipal) {

@@ -686,6 +686,7 @@ TEST_P(Produto, ImportarViaXmlPelaTela) {
         return escolhas == 1 ? QStringList() : arquivos;
     };
     dep.aguarde = [&aguarde](const QString& aTexto) { aguarde << aTexto; };
+    dep.fecharAguarde = [&aguarde] { aguarde << QStringLiteral("(fechada)"); };
     auto tela = consulta(std::move(dep));
 
     // "No" stops before the file chooser; no file chosen stops too.
@@ -705,7 +706,7 @@ TEST_P(Produto, ImportarViaXmlPelaTela) {
     EXPECT_EQ(aguarde,
               QStringList({"Lendo 1 de 3 XMLs ...", "Lendo Produto 1 de 3 ...", "Lendo Produto 2 de 3 ...",
                            "Lendo Produto 3 de 3 ...", "Lendo 2 de 3 XMLs ...", "Lendo 3 de 3 XMLs ...",
-                           "Lendo Produto 1 de 1 ...", ""}));
+                           "Lendo Produto 1 de 1 ...", "(fechada)"}));
     ASSERT_EQ(fDialogos->Chamadas().size(), 2);
     EXPECT_EQ(fDialogos->Chamadas()[1].Tipo, tmInformation);
     EXPECT_EQ(fDialogos->Chamadas()[1].Titulo, "AVISO !");

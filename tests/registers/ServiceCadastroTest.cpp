@@ -173,6 +173,11 @@ TEST_P(ServicoCadastro, BuscaPorDescritor) {
     codigoOuInicio.Limite = 2;
     TDescritorCadastro cincoLetras = naturezaOperacao;
     cincoLetras.Busca = {{QStringLiteral("DESCRICAO"), TComparacaoBusca::Contem, 5}};
+    // Fixed conditions, bound as integer or text, kept with any text.
+    TDescritorCadastro soDois = naturezaOperacao;
+    soDois.Filtros = {{QStringLiteral("ID_NATOPERACAO"), 2}};
+    TDescritorCadastro soObrien = naturezaOperacao;
+    soObrien.Filtros = {{QStringLiteral("DESCRICAO"), QStringLiteral("O'BRIEN")}};
 
     struct TCaso {
         const TDescritorCadastro* Descritor;
@@ -194,6 +199,11 @@ TEST_P(ServicoCadastro, BuscaPorDescritor) {
         {&codigoOuInicio, "", {"1", "2"}},
         // Only the first five characters of the text.
         {&cincoLetras, "VENDAXYZ", {"3", "1", "2"}},
+        {&soDois, "", {"2"}},
+        {&soDois, "VENDA", {"2"}},
+        {&soDois, "COMPRA", {}},
+        {&soObrien, "", {"4"}},
+        {&soObrien, "VENDA", {}},
     };
     for (const TCaso& caso : casos) {
         TRecordSet rs;
@@ -201,6 +211,11 @@ TEST_P(ServicoCadastro, BuscaPorDescritor) {
         EXPECT_EQ(valores(rs, "ID_NATOPERACAO"), caso.Chaves) << caso.Termo;
         EXPECT_EQ(rs.FieldByName("ID_NATOPERACAO").Marca(), TMarcaEscrita::Chave);
     }
+    // A text as long as the column: the pattern ("%" around it) is longer than
+    // the column and is still searched, on every database.
+    TRecordSet longo;
+    TServiceCadastro(fSessao, naturezaOperacao).doConsultar(QString(100, QLatin1Char('A')), longo);
+    EXPECT_EQ(longo.RecordCount(), 0);
 }
 
 TEST_P(ServicoCadastro, GravarInsereComAChaveDaRegraEAtualizaSoOQueMudou) {

@@ -1,7 +1,10 @@
 #include "app/Inicializacao.h"
+#include "core/Implantacao.h"
 #include "data/DataModuleDados.h"
 #include "data/ServiceGeral.h"
+#include "registers/ConsultasCadastro.h"
 #include "registers/ServiceTransportadora.h"
+#include "registers/apoio/ApoioConsultas.h"
 #include "registers/apoio/ApoioTelasRegistros.h"
 #include "registers/telas/FormularioTransportadoraCadastro.h"
 #include "registers/telas/FormularioTransportadoraConsulta.h"
@@ -67,9 +70,9 @@ protected:
         insercao->ExecSQL();
     }
 
-    std::unique_ptr<TfrmTransportadoraConsulta> consulta() {
-        auto tela =
-            std::make_unique<TfrmTransportadoraConsulta>(TDependenciasConsulta{fDialogos, {}}, *fDados);
+    std::unique_ptr<TfrmTransportadoraConsulta> consulta(TDependenciasCadastroTransportadora aCadastro = {}) {
+        auto tela = std::make_unique<TfrmTransportadoraConsulta>(TDependenciasConsulta{fDialogos, {}},
+                                                                 *fDados, std::move(aCadastro));
         tela->resize(1100, 500);
         tela->show();
         return tela;
@@ -205,7 +208,7 @@ TEST_P(Transportadora, NovaGanhaMaiorMaisUmComOsOpcionaisVazios) {
         for (const char* botao : {"btnConsultaCep", "btnConsultaCnpj"}) {
             auto* b = controle<QToolButton>(aCadastro, botao);
             EXPECT_FALSE(b->isEnabled()) << botao;
-            EXPECT_EQ(b->toolTip(), TfrmTransportadoraCadastro::TextoEmBreve);
+            EXPECT_EQ(b->toolTip(), TfrmTransportadoraCadastro::TextoSemConsulta);
         }
         // Longer text than the columns take is cut as typed.
         preencher(aCadastro, {"transportes gama", "33444555000166999", "010010009", "praça da sé", "sé"});
@@ -264,6 +267,105 @@ TEST_P(Transportadora, EditarGravaSoOQueMudou) {
     clicarLinha(*tela, TfrmPadraoConsulta::BotaoEditar, 0);
     EXPECT_EQ(instrucoes, 0);
     EXPECT_EQ(resultado, QDialog::Accepted);
+}
+
+TEST_P(Transportadora, ConsultasDeCepECnpjPreenchemENadaMudamAoFalhar) {
+    if (GetParam().Servidor()) {
+        GTEST_SKIP() << "as consultas não dependem do banco";
+    }
+    TServidorConsultasTeste servidor;
+    if (!TServidorConsultasTeste::doObter(servidor)) {
+        return;
+    }
+    fPasta.Escrever(TImplantacao::NomeArquivo(), servidor.Implantacao());
+    TConsultasCadastro::TOpcoes opcoes;
+    opcoes.internet = [] { return true; };
+    const TConsultasCadastro::TFuncoes consultas = TConsultasCadastro(opcoes).Funcoes();
+    bool internet = true;
+    TDependenciasCadastroTransportadora dep;
+    dep.consultarCep = consultas.consultarCep;
+    dep.consultarCnpj = consultas.consultarCnpj;
+    dep.internet = [&internet] { return internet; };
+    auto tela = consulta(dep);
+
+    const auto textos = [](TfrmTransportadoraCadastro& aCadastro) {
+        QStringList t;
+        for (const QLineEdit* e : aCadastro.findChildren<QLineEdit*>()) {
+            t.append(e->objectName() + "=" + e->text());
+        }
+        return t + QStringList{aCadastro.Cidades()->currentText()};
+    };
+    const auto erro = [this](const QString& aMensagem) {
+        ASSERT_EQ(fDialogos->Chamadas().size(), 1) << aMensagem.toStdString();
+        EXPECT_EQ(fDialogos->Chamadas()[0].Tipo, tmDanger);
+        EXPECT_EQ(fDialogos->Chamadas()[0].Titulo, "ERRO");
+        EXPECT_EQ(fDialogos->Chamadas()[0].Mensagem, aMensagem);
+        fDialogos->Limpar();
+    };
+    noCadastro([&](TfrmTransportadoraCadastro& aCadastro) {
+        for (const char* botao : {"btnConsultaCep", "btnConsultaCnpj"}) {
+            EXPECT_TRUE(controle<QToolButton>(aCadastro, botao)->isEnabled()) << botao;
+        }
+        digitar(aCadastro, "edtNumero", "99");
+        digitar(aCadastro, "edtRua", "rua digitada");
+        const QStringList antes = textos(aCadastro);
+        // Refused before any request, then failed lookups: nothing changes.
+        struct TCaso {
+            const char* Cep;
+            bool Internet;
+            const char* Mensagem;
+        };
+        const TCaso casos[] = {
+            {"0100100", true, "CEP deve possuir 8 dígitos !"},
+            {"01001001", false, "Não existe conexão com a Internet !"},
+            {"99999999", true, "CEP \"99999999\" não encontrado !"},
+        };
+        for (const TCaso& caso : casos) {
+            internet = caso.Internet;
+            digitar(aCadastro, "edtCep", QString::fromUtf8(caso.Cep));
+            clicar(aCadastro, "btnConsultaCep");
+            erro(QString::fromUtf8(caso.Mensagem));
+            digitar(aCadastro, "edtCep", {});
+            EXPECT_EQ(textos(aCadastro), antes) << caso.Cep;
+            EXPECT_TRUE(aCadastro.Status()->text().isEmpty());
+        }
+        EXPECT_FALSE(servidor.Pedidos().contains("GET /viacep/ws/01001001/json/"));
+        internet = true;
+        digitar(aCadastro, "edtCnpj", "33444555000166");
+        clicar(aCadastro, "btnConsultaCnpj");
+        erro("[ERRO AO CONSULTAR] \r\nConsulta não retornou dados !");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtCnpj")->text(), "33444555000166");
+        digitar(aCadastro, "edtCnpj", {});
+        EXPECT_EQ(textos(aCadastro), antes);
+
+        // The address; number and complement stay as they are.
+        digitar(aCadastro, "edtCep", "01001000");
+        clicar(aCadastro, "btnConsultaCep");
+        EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtRua")->text(), "PRAÇA DA SÉ");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtBairro")->text(), "SÉ");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtNumero")->text(), "99");
+        EXPECT_EQ(aCadastro.Cidades()->currentData().toString(), "3550308");
+        EXPECT_TRUE(aCadastro.Status()->text().isEmpty());
+
+        // The whole company, then saved.
+        digitar(aCadastro, "edtCnpj", "11222333000181");
+        clicar(aCadastro, "btnConsultaCnpj");
+        EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtRazaoSocial")->text(), "EMPRESA MODELO LTDA");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtIE")->text(), "110042490114");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtNumero")->text(), "100");
+        EXPECT_EQ(controle<QLineEdit>(aCadastro, "edtComplemento")->text(), "SALA 2");
+        EXPECT_TRUE(aCadastro.Status()->text().isEmpty());
+        EXPECT_TRUE(aCadastro.grab().save(doPastaCapturas() + "/transportadora-cadastro-consultas.png"));
+        clicar(aCadastro, "btnGravar");
+    });
+    clicar(*tela, "btnIncluir");
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+    EXPECT_EQ(doValor("SELECT RAZAO_SOCIAL FROM TB_TRANSPORTADORA WHERE CNPJ_CPF = '11222333000181' AND "
+                      "IE_RG = '110042490114' AND CEP = '01001000' AND ENDERECO = 'PRAÇA DA SÉ' AND "
+                      "BAIRRO = 'SÉ' AND NUMERO = '100' AND COMPLEMENTO = 'SALA 2' AND CIDADE = '3550308'"),
+              "EMPRESA MODELO LTDA");
 }
 
 TEST_P(Transportadora, ExcluirPerguntaERemoveALinhaSemRecarregar) {

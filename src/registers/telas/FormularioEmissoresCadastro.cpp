@@ -2,6 +2,8 @@
 
 #include "core/Erro.h"
 #include "core/HelperIni.h"
+#include "core/HelperSystem.h"
+#include "core/Implantacao.h"
 #include "nfe/Certificado/DFeSSL.h"
 #include "registers/CertificadoEmissor.h"
 #include "registers/SegredoBanco.h"
@@ -119,21 +121,25 @@ void TfrmEmissoresCadastro::doMontarCadastro() {
     aba->setObjectName(QStringLiteral("tabCadastro"));
     QGridLayout* g = doNovaGrade(aba);
 
-    auto* edtRazaoSocial = doTexto(g, QStringLiteral("Razão Social"), QStringLiteral("edtRazaoSocial"),
-                                   nomeCampo(TB_EMPRESA::RAZAO_SOCIAL), 0, 0, 2);
+    edtRazaoSocial = doTexto(g, QStringLiteral("Razão Social"), QStringLiteral("edtRazaoSocial"),
+                             nomeCampo(TB_EMPRESA::RAZAO_SOCIAL), 0, 0, 2);
     edtRazaoSocial->setMinimumWidth(360);
-    doTexto(g, QStringLiteral("Nome Fantasia"), QStringLiteral("edtNomeFantasia"),
-            nomeCampo(TB_EMPRESA::NOME_FANTASIA), 0, 2, 2);
+    edtNomeFantasia = doTexto(g, QStringLiteral("Nome Fantasia"), QStringLiteral("edtNomeFantasia"),
+                              nomeCampo(TB_EMPRESA::NOME_FANTASIA), 0, 2, 2);
 
     // Room for a CNPJ typed with its punctuation: only the digits are counted.
-    QLineEdit* edtCnpj = doNovoEditor(QStringLiteral("edtCnpj"), nomeCampo(TB_EMPRESA::CNPJ));
+    edtCnpj = doNovoEditor(QStringLiteral("edtCnpj"), nomeCampo(TB_EMPRESA::CNPJ));
     edtCnpj->setMaxLength(18);
     QToolButton* btnConsultaCnpj = doAdicionarTextoComBotao(QStringLiteral("CNPJ"), edtCnpj,
                                                             QStringLiteral("btnConsultaCnpj"), 1, 0, 1, g);
-    btnConsultaCnpj->setEnabled(false);
-    btnConsultaCnpj->setToolTip(TextoEmBreve);
-    doTexto(g, QStringLiteral("Inscrição Estadual"), QStringLiteral("edtIE"), nomeCampo(TB_EMPRESA::IE), 1,
-            1);
+    btnConsultaCnpj->setToolTip(QStringLiteral("Consultar os dados da empresa pelo CNPJ"));
+    if (!fDep.consultarCnpj) {
+        btnConsultaCnpj->setEnabled(false);
+        btnConsultaCnpj->setToolTip(TextoSemConsulta);
+    }
+    connect(btnConsultaCnpj, &QToolButton::clicked, this, &TfrmEmissoresCadastro::btnConsultaCnpjClick);
+    edtIE = doTexto(g, QStringLiteral("Inscrição Estadual"), QStringLiteral("edtIE"),
+                    nomeCampo(TB_EMPRESA::IE), 1, 1);
 
     cmbCrt = new QComboBox();
     cmbCrt->setObjectName(QStringLiteral("cmbCrt"));
@@ -148,26 +154,32 @@ void TfrmEmissoresCadastro::doMontarCadastro() {
     Vinculo().doVincular(cmbCrt, nomeCampo(TB_EMPRESA::CRT));
     doPosicionar(QStringLiteral("CRT ( Código do Regime Tributário )"), cmbCrt, cmbCrt, 1, 2, 2, g);
 
-    QLineEdit* edtCep = doNovoEditor(QStringLiteral("edtCep"), nomeCampo(TB_EMPRESA::CEP));
+    edtCep = doNovoEditor(QStringLiteral("edtCep"), nomeCampo(TB_EMPRESA::CEP));
     edtCep->setMaxLength(8);
     edtCep->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtCep));
     QToolButton* btnConsultaCep =
         doAdicionarTextoComBotao(QStringLiteral("CEP"), edtCep, QStringLiteral("btnConsultaCep"), 2, 0, 1, g);
-    btnConsultaCep->setEnabled(false);
-    btnConsultaCep->setToolTip(TextoEmBreve);
-    doTexto(g, QStringLiteral("Rua"), QStringLiteral("edtRua"), nomeCampo(TB_EMPRESA::ENDERECO), 2, 1, 2);
+    btnConsultaCep->setToolTip(QStringLiteral("Consultar o endereço pelo CEP"));
+    if (!fDep.consultarCep) {
+        btnConsultaCep->setEnabled(false);
+        btnConsultaCep->setToolTip(TextoSemConsulta);
+    }
+    connect(btnConsultaCep, &QToolButton::clicked, this, &TfrmEmissoresCadastro::btnConsultaCepClick);
+    edtRua =
+        doTexto(g, QStringLiteral("Rua"), QStringLiteral("edtRua"), nomeCampo(TB_EMPRESA::ENDERECO), 2, 1, 2);
     doTexto(g, QStringLiteral("Número"), QStringLiteral("edtNumero"), nomeCampo(TB_EMPRESA::NUMERO), 2, 3);
 
     doTexto(g, QStringLiteral("Complemento"), QStringLiteral("edtComplemento"),
             nomeCampo(TB_EMPRESA::COMPLEMENTO), 3, 0);
-    doTexto(g, QStringLiteral("Bairro"), QStringLiteral("edtBairro"), nomeCampo(TB_EMPRESA::BAIRRO), 3, 1);
-    doTexto(g, QStringLiteral("Cidade"), QStringLiteral("edtCidade"), nomeCampo(TB_EMPRESA::DESC_CIDADE), 3,
-            2);
-    auto* edtUf = doTexto(g, QStringLiteral("UF"), QStringLiteral("edtUf"), nomeCampo(TB_EMPRESA::UF), 3, 3);
+    edtBairro = doTexto(g, QStringLiteral("Bairro"), QStringLiteral("edtBairro"),
+                        nomeCampo(TB_EMPRESA::BAIRRO), 3, 1);
+    edtCidade = doTexto(g, QStringLiteral("Cidade"), QStringLiteral("edtCidade"),
+                        nomeCampo(TB_EMPRESA::DESC_CIDADE), 3, 2);
+    edtUf = doTexto(g, QStringLiteral("UF"), QStringLiteral("edtUf"), nomeCampo(TB_EMPRESA::UF), 3, 3);
     edtUf->setMaxLength(2);
 
-    auto* edtCodIbge = doTexto(g, QStringLiteral("Cód. IBGE"), QStringLiteral("edtCodIbge"),
-                               nomeCampo(TB_EMPRESA::CIDADE), 4, 0);
+    edtCodIbge = doTexto(g, QStringLiteral("Cód. IBGE"), QStringLiteral("edtCodIbge"),
+                         nomeCampo(TB_EMPRESA::CIDADE), 4, 0);
     edtCodIbge->setMaxLength(7);
     edtCodIbge->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtCodIbge));
@@ -363,7 +375,7 @@ void TfrmEmissoresCadastro::doMontarEmail() {
     btnAtualizarSmtp->setAutoDefault(false);
     if (!fDep.consultarSmtp) {
         btnAtualizarSmtp->setEnabled(false);
-        btnAtualizarSmtp->setToolTip(TextoEmBreve);
+        btnAtualizarSmtp->setToolTip(TextoSmtpSemProvedor);
     }
     gt->addWidget(btnAtualizarSmtp, 1, 3);
     g->addWidget(grpTeste, 9, 0, 2, 3);
@@ -501,29 +513,87 @@ void TfrmEmissoresCadastro::btnTestarEmailClick() {
     }
 }
 
+bool TfrmEmissoresCadastro::IsPossuiInternet() const {
+    return fDep.internet ? fDep.internet()
+                         : THelperSystem::IsPossuiInternet(TImplantacao::EnderecoTesteInternet());
+}
+
+void TfrmEmissoresCadastro::btnConsultaCepClick() {
+    if (!fDep.consultarCep) {
+        return;
+    }
+    try {
+        QString cep = edtCep->text();
+        cep.removeIf([](QChar c) { return !c.isDigit(); });
+        if (cep.size() != 8) {
+            throw EKardoException(QStringLiteral("CEP deve possuir 8 dígitos !"));
+        }
+        if (!IsPossuiInternet()) {
+            throw EKardoException(QStringLiteral("Não existe conexão com a Internet !"));
+        }
+        doStatus(QStringLiteral("Consultando CEP ..."));
+        const TEnderecoCep endereco = fDep.consultarCep(cep);
+        if (endereco.EnderecoOK) {
+            edtRua->setText(endereco.Logradouro.toUpper());
+            edtBairro->setText(endereco.Bairro.toUpper());
+            edtCidade->setText(endereco.Municipio.toUpper());
+            edtCodIbge->setText(endereco.CodigoIBGE);
+            edtUf->setText(endereco.UF.toUpper());
+        }
+        doStatus({});
+    } catch (const std::exception& e) {
+        doStatus({});
+        doErro(e);
+    }
+}
+
+void TfrmEmissoresCadastro::btnConsultaCnpjClick() {
+    if (!fDep.consultarCnpj) {
+        return;
+    }
+    try {
+        doStatus(QStringLiteral("Consultando dados ..."));
+        const TConfigEmpresa empresa = fDep.consultarCnpj(edtCnpj->text());
+        doStatus(QStringLiteral("Lendo dados ..."));
+        edtRazaoSocial->setText(empresa.FRazaoSocial.toUpper());
+        edtNomeFantasia->setText(empresa.FNomeFantasia.toUpper());
+        edtIE->setText(empresa.FInscricaoEstadual);
+        edtRua->setText(empresa.FRua.toUpper());
+        edtBairro->setText(empresa.FBairro.toUpper());
+        edtCep->setText(THelperSystem::doLimparString(empresa.FCEP));
+        edtCidade->setText(empresa.FCidade.toUpper());
+        edtCodIbge->setText(empresa.FIBGE);
+        edtUf->setText(empresa.FUF.toUpper());
+        doStatus({});
+    } catch (const std::exception& e) {
+        doStatus({});
+        doErro(e);
+    }
+}
+
 void TfrmEmissoresCadastro::btnAtualizarSmtpClick() {
     if (!fDep.consultarSmtp) {
         return;
     }
     try {
         doStatus(QStringLiteral("Consultando dados ..."));
-        const TConfigSmtpEmissor smtp = fDep.consultarSmtp();
+        const TConfigSmtp smtp = fDep.consultarSmtp();
         doStatus(QStringLiteral("Lendo dados ..."));
-        const bool ssl = smtp.Autenticacao == QLatin1String("SSL");
-        const bool tls = smtp.Autenticacao == QLatin1String("TLS");
-        edtSmtpServidor->setText(smtp.Servidor.toLower());
-        edtSmtpUsuario->setText(smtp.Usuario.toLower());
-        edtSmtpSenha->setText(smtp.Senha);
-        edtSmtpPorta->setText(smtp.Porta);
+        const bool ssl = smtp.FAutenticacao == QLatin1String("SSL");
+        const bool tls = smtp.FAutenticacao == QLatin1String("TLS");
+        edtSmtpServidor->setText(smtp.FServidor.toLower());
+        edtSmtpUsuario->setText(smtp.FUsuario.toLower());
+        edtSmtpSenha->setText(smtp.FSenha);
+        edtSmtpPorta->setText(smtp.FPorta);
         chkSmtpSSL->setChecked(ssl);
         chkSmtpTLS->setChecked(tls);
         const QString verdadeiro = QStringLiteral("T");
         const QString falso = QStringLiteral("F");
         THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_HOST"), edtSmtpServidor->text());
-        THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_PORTA"), smtp.Porta);
+        THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_PORTA"), smtp.FPorta);
         THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_USUARIO"), edtSmtpUsuario->text());
         // Written protected by the settings helper.
-        THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_KEY"), smtp.Senha);
+        THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_KEY"), smtp.FSenha);
         THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_TLS"), tls ? verdadeiro : falso);
         THelperIni::doGravaString(kParametros, QStringLiteral("SMTP_SSL"), ssl ? verdadeiro : falso);
         doStatus({});

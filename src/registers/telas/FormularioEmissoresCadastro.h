@@ -2,6 +2,7 @@
 
 #include "data/SessaoBanco.h"
 #include "registers/EmailTeste.h"
+#include "registers/RegistrosConsulta.h"
 #include "registers/telas/FormularioCertificadoDigital.h"
 #include "ui/FormularioPadraoCadastro.h"
 
@@ -20,15 +21,6 @@ class QTabWidget;
 class QToolButton;
 class TDFeSSL;
 
-// Mail-server settings fetched from the provider web service.
-struct TConfigSmtpEmissor {
-    QString Servidor;
-    QString Usuario;
-    QString Senha;
-    QString Porta;
-    QString Autenticacao; // "SSL", "TLS" or other
-};
-
 // What the issuer register needs from outside, replaceable in tests.
 struct TDependenciasCadastroEmissor {
     // A file dialog: the chosen path, empty when cancelled. aFiltro in Qt's
@@ -38,9 +30,13 @@ struct TDependenciasCadastroEmissor {
     TEmailTeste::TEnviador enviador;                    // empty: SMTP through libcurl
     TfrmCertificadoDigital::TListar listarCertificados; // empty: the engine's token listing
     std::function<QDate()> hoje;                        // empty: the application clock
-    // "Atualizar Configurações de SMTP"; empty: the provider lookup is not
-    // part of this build and the button stays disabled.
-    std::function<TConfigSmtpEmissor()> consultarSmtp;
+    // The lookups (TConsultasCadastro, set by the composition root): the
+    // address of a CEP, the company of a CNPJ and "Atualizar Configurações de
+    // SMTP". An empty one leaves its button disabled; consultarSmtp is empty
+    // when the installation has no provider web service.
+    std::function<TEnderecoCep(const QString& aCep)> consultarCep;
+    std::function<TConfigEmpresa(const QString& aCnpj)> consultarCnpj;
+    std::function<TConfigSmtp()> consultarSmtp;
     // After a save that reached the database.
     std::function<void()> gravado;
 };
@@ -59,13 +55,22 @@ public:
                           QWidget* aParent = nullptr);
     ~TfrmEmissoresCadastro() override;
 
-    static inline const QString TextoEmBreve = QStringLiteral("Consulta disponível em uma próxima versão.");
+    static inline const QString TextoSemConsulta = QStringLiteral("Consulta não disponível nesta tela.");
+    static inline const QString TextoSmtpSemProvedor =
+        QStringLiteral("O web service do fornecedor não está configurado nesta instalação ([WEBSERVICE] "
+                       "URL_BASE em Implantacao.ini): não há configurações de SMTP para buscar.");
 
     void btnCarregarCertificadoClick();
     void btnTestarCertificadoClick();
     void btnLogomarcaClick();
     void btnTestarEmailClick();
     void btnAtualizarSmtpClick();
+    // CEP search: 8 digits, internet, then the address into Rua, Bairro,
+    // Cidade, Cód. IBGE and UF.
+    void btnConsultaCepClick();
+    // Company search: Razão Social, Nome Fantasia, Inscrição Estadual, Rua,
+    // Bairro, CEP, Cidade, Cód. IBGE and UF.
+    void btnConsultaCnpjClick();
 
     QTabWidget* Abas() const { return pgcEmissor; }
     QLabel* Status() const { return lblStatus; }
@@ -85,6 +90,7 @@ private:
     void doSelecionarListas();
     void doStatus(const QString& aTexto);
     void doErro(const std::exception& aErro);
+    bool IsPossuiInternet() const;
     TDFeSSL& SSL();
 
     TSessaoBancoPtr fSessao;
@@ -96,6 +102,16 @@ private:
     QTabWidget* pgcEmissor = nullptr;
     QLabel* lblStatus = nullptr;
     QComboBox* cmbCrt = nullptr;
+    QLineEdit* edtRazaoSocial = nullptr;
+    QLineEdit* edtNomeFantasia = nullptr;
+    QLineEdit* edtCnpj = nullptr;
+    QLineEdit* edtIE = nullptr;
+    QLineEdit* edtCep = nullptr;
+    QLineEdit* edtRua = nullptr;
+    QLineEdit* edtBairro = nullptr;
+    QLineEdit* edtCidade = nullptr;
+    QLineEdit* edtUf = nullptr;
+    QLineEdit* edtCodIbge = nullptr;
     QComboBox* cmbSSLLib = nullptr;
     QComboBox* cmbSSLType = nullptr;
     QComboBox* cmbVersaoNFe = nullptr;

@@ -66,22 +66,11 @@ void TfrmProdutoConsulta::doExcluirRegistro(TRecordSet& aCDS) {
 
 TfrmPadraoCadastro* TfrmProdutoConsulta::doCriarCadastro() {
     return new TfrmProdutoCadastro(cdsRegistro, Dialogos(), TGravacaoServico::New(Servico()), fDados,
-                                   fOrigem != nullptr, this);
+                                   fDuplicando, this);
 }
 
 void TfrmProdutoConsulta::cdsRegistroNewRecord() {
-    if (!fOrigem) {
-        TServiceProduto::doPreencherPadroes(cdsRegistro);
-        return;
-    }
-    // Every column of the product duplicated, by name; the key and the
-    // issuer are given again at save.
-    for (int i = 0; i < fOrigem->QuantidadeCampos(); ++i) {
-        const TCampo& origem = fOrigem->Campo(i);
-        if (TCampo* destino = cdsRegistro.FindField(origem.Nome())) {
-            destino->DefinirValor(origem.Valor());
-        }
-    }
+    TServiceProduto::doPreencherPadroes(cdsRegistro);
 }
 
 void TfrmProdutoConsulta::doDuplicar(int aLinha) {
@@ -95,30 +84,42 @@ void TfrmProdutoConsulta::doDuplicar(int aLinha) {
         return;
     }
     try {
-        auto origem = std::make_unique<TRecordSet>();
+        TRecordSet origem;
         Servico()->doConsultarPorId(
-            static_cast<int>(cdsRegistro.FieldByName(nomeCampo(TB_PRODUTO::ID_PRODUTO)).AsInteger()),
-            *origem);
-        if (origem->IsEmpty()) {
+            static_cast<int>(cdsRegistro.FieldByName(nomeCampo(TB_PRODUTO::ID_PRODUTO)).AsInteger()), origem);
+        if (origem.IsEmpty()) {
             throw EKardoException(QStringLiteral("Produto não encontrado !"));
         }
-        fOrigem = std::move(origem);
+        fDuplicando = true;
+        // Every column by name; the key and the issuer are given again at the save.
+        doIncluirPreenchido([&origem](TRecordSet& aRegistro) {
+            for (int i = 0; i < origem.QuantidadeCampos(); ++i) {
+                const TCampo& coluna = origem.Campo(i);
+                if (TCampo* destino = aRegistro.FindField(coluna.Nome())) {
+                    destino->DefinirValor(coluna.Valor());
+                }
+            }
+        });
+        fDuplicando = false;
     } catch (const std::exception& e) {
+        fDuplicando = false;
         Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(e));
-        return;
     }
-    // INCLUIR with the copy in place of the defaults (its errors show "ERRO").
-    sSpeedButton1Click();
-    fOrigem.reset();
 }
 
 void TfrmProdutoConsulta::doAguarde(const QString& aTexto) {
     if (fProduto.aguarde) {
         fProduto.aguarde(aTexto);
-    } else if (aTexto.isEmpty()) {
-        TfrmAguarde::Fechar();
     } else {
         TfrmAguarde::AguardeProcessamento(aTexto);
+    }
+}
+
+void TfrmProdutoConsulta::doFecharAguarde() {
+    if (fProduto.fecharAguarde) {
+        fProduto.fecharAguarde();
+    } else {
+        TfrmAguarde::Fechar();
     }
 }
 
@@ -162,12 +163,12 @@ void TfrmProdutoConsulta::btnImportarXmlClick() {
                 Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), aMensagem);
             });
     } catch (const std::exception& e) {
-        doAguarde(QString());
+        doFecharAguarde();
         Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(e));
         doPesquisar();
         return;
     }
-    doAguarde(QString());
+    doFecharAguarde();
     Dialogos()->doExibeDialogInformation(QStringLiteral("AVISO !"), resumo.Texto());
     doPesquisar();
 }

@@ -18,9 +18,9 @@ struct TDependenciasProduto {
     // in Qt's form ("Arquivo XML (*.xml)"). Empty: the system's file dialog.
     std::function<QStringList(QWidget* aPai, const QString& aTitulo, const QString& aFiltro)>
         escolherArquivos;
-    // The wait dialog: shows aTexto; an empty text closes it. Empty: the
-    // program's wait band (TfrmAguarde).
+    // The wait band with a text, and its close. Empty: TfrmAguarde.
     std::function<void(const QString& aTexto)> aguarde;
+    std::function<void()> fecharAguarde;
 };
 
 // "CADASTRO - PRODUTOS": the products of the data module's current issuer
@@ -53,9 +53,10 @@ private:
     // The service of the current issuer.
     std::shared_ptr<TServiceProduto> Servico() const;
     void doAguarde(const QString& aTexto);
+    void doFecharAguarde();
 
     TdmDados& fDados;
     TDependenciasProduto fProduto;
-    // The product being duplicated, copied into the appended row.
-    std::unique_ptr<TRecordSet> fOrigem;
+    // The register screen is opened by "Duplicar" (its issuer list enabled).
+    bool fDuplicando = false;
 };

@@ -1,6 +1,8 @@
 #include "registers/telas/FormularioTransportadoraCadastro.h"
 
 #include "core/Erro.h"
+#include "core/HelperSystem.h"
+#include "core/Implantacao.h"
 #include "data/DataModuleDados.h"
 #include "registers/CodigosFiscais.h"
 #include "schema/tabelas/TabelaCidade.h"
@@ -26,8 +28,10 @@ bool doVazio(const QLineEdit* aEditor) {
 TfrmTransportadoraCadastro::TfrmTransportadoraCadastro(TRecordSet& aRegistro,
                                                        std::shared_ptr<iDialogos> aDialogos,
                                                        iGravacaoCadastroPtr aGravacao, TdmDados& aDados,
+                                                       TDependenciasCadastroTransportadora aDependencias,
                                                        QWidget* aParent)
-    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), std::move(aGravacao), aParent), fDados(aDados) {
+    : TfrmPadraoCadastro(aRegistro, std::move(aDialogos), std::move(aGravacao), aParent), fDados(aDados),
+      fDep(std::move(aDependencias)) {
     setObjectName(QStringLiteral("frmTransportadoraCadastro"));
     DefinirTitulo(QStringLiteral("TRANSPORTADORA"));
     setMinimumWidth(860);
@@ -38,7 +42,8 @@ TfrmTransportadoraCadastro::TfrmTransportadoraCadastro(TRecordSet& aRegistro,
     QLineEdit* edtCnpj =
         doNovoEditor(QStringLiteral("edtCnpj"), QString(TB_TRANSPORTADORA::CNPJ_CPF), TCaixaTexto::Livre);
     edtCnpj->setMaxLength(14);
-    doComConsulta(QStringLiteral("CNPJ"), edtCnpj, QStringLiteral("btnConsultaCnpj"), 0, 3);
+    doComConsulta(QStringLiteral("CNPJ"), edtCnpj, QStringLiteral("btnConsultaCnpj"), 0, 3,
+                  static_cast<bool>(fDep.consultarCnpj), &TfrmTransportadoraCadastro::sSpeedButton3Click);
 
     doTexto(QStringLiteral("Inscrição Estadual"), QStringLiteral("edtIE"), TB_TRANSPORTADORA::IE_RG, 1, 0, 1,
             TCaixaTexto::Livre);
@@ -50,7 +55,8 @@ TfrmTransportadoraCadastro::TfrmTransportadoraCadastro(TRecordSet& aRegistro,
     QLineEdit* edtCep =
         doNovoEditor(QStringLiteral("edtCep"), QString(TB_TRANSPORTADORA::CEP), TCaixaTexto::Livre);
     edtCep->setMaxLength(8);
-    doComConsulta(QStringLiteral("CEP"), edtCep, QStringLiteral("btnConsultaCep"), 2, 0);
+    doComConsulta(QStringLiteral("CEP"), edtCep, QStringLiteral("btnConsultaCep"), 2, 0,
+                  static_cast<bool>(fDep.consultarCep), &TfrmTransportadoraCadastro::btnCEPClick);
     auto* edtRua = doTexto(QStringLiteral("Rua"), QStringLiteral("edtRua"), TB_TRANSPORTADORA::ENDERECO, 2, 1,
                            2, TCaixaTexto::Maiusculas);
     doTexto(QStringLiteral("Número"), QStringLiteral("edtNumero"), TB_TRANSPORTADORA::NUMERO, 2, 3, 1,
@@ -90,11 +96,87 @@ QLineEdit* TfrmTransportadoraCadastro::doTexto(const QString& aRotulo, const QSt
 }
 
 void TfrmTransportadoraCadastro::doComConsulta(const QString& aRotulo, QLineEdit* aEditor,
-                                               const QString& aNomeBotao, int aLinha, int aColuna) {
+                                               const QString& aNomeBotao, int aLinha, int aColuna,
+                                               bool aDisponivel,
+                                               void (TfrmTransportadoraCadastro::*aAcao)()) {
     QToolButton* botao = doAdicionarTextoComBotao(aRotulo, aEditor, aNomeBotao, aLinha, aColuna);
-    // The CEP and CNPJ lookups are not part of this build yet.
-    botao->setEnabled(false);
-    botao->setToolTip(TextoEmBreve);
+    botao->setToolTip(QStringLiteral("Consultar pelo %1").arg(aRotulo));
+    if (!aDisponivel) {
+        botao->setEnabled(false);
+        botao->setToolTip(TextoSemConsulta);
+    }
+    connect(botao, &QToolButton::clicked, this, aAcao);
+}
+
+QLineEdit* TfrmTransportadoraCadastro::Editor(const char* aNome) const {
+    return findChild<QLineEdit*>(QString::fromLatin1(aNome));
+}
+
+void TfrmTransportadoraCadastro::doStatus(const QString& aTexto) {
+    lblStatus->setText(aTexto);
+    lblStatus->repaint();
+}
+
+void TfrmTransportadoraCadastro::doPosicionarCidade(const QString& aCodigoIbge) {
+    // Setting the list writes CIDADE through its binding; an unknown code leaves
+    // no city rather than a code the city table does not have.
+    const QString codigo = aCodigoIbge.trimmed();
+    cmbCidade->setCurrentIndex(codigo.isEmpty() ? -1 : cmbCidade->findData(codigo));
+}
+
+void TfrmTransportadoraCadastro::btnCEPClick() {
+    if (!fDep.consultarCep) {
+        return;
+    }
+    try {
+        QString cep = Editor("edtCep")->text();
+        cep.removeIf([](QChar c) { return !c.isDigit(); });
+        if (cep.size() != 8) {
+            throw EKardoException(QStringLiteral("CEP deve possuir 8 dígitos !"));
+        }
+        const bool internet = fDep.internet
+                                  ? fDep.internet()
+                                  : THelperSystem::IsPossuiInternet(TImplantacao::EnderecoTesteInternet());
+        if (!internet) {
+            throw EKardoException(QStringLiteral("Não existe conexão com a Internet !"));
+        }
+        doStatus(QStringLiteral("Consultando CEP ..."));
+        const TEnderecoCep endereco = fDep.consultarCep(cep);
+        if (endereco.EnderecoOK) {
+            Editor("edtRua")->setText(endereco.Logradouro.toUpper());
+            Editor("edtBairro")->setText(endereco.Bairro.toUpper());
+            doPosicionarCidade(endereco.CodigoIBGE);
+        }
+        doStatus({});
+    } catch (const std::exception& e) {
+        doStatus({});
+        Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(e));
+    }
+}
+
+void TfrmTransportadoraCadastro::sSpeedButton3Click() {
+    if (!fDep.consultarCnpj) {
+        return;
+    }
+    try {
+        doStatus(QStringLiteral("Consultando dados ..."));
+        const TConfigEmpresa empresa = fDep.consultarCnpj(Editor("edtCnpj")->text());
+        doStatus(QStringLiteral("Lendo dados ..."));
+        // Each editor writes its column (the row goes to edit state with the first).
+        Editor("edtRazaoSocial")->setText(empresa.FRazaoSocial.toUpper());
+        Editor("edtCnpj")->setText(THelperSystem::doLimparString(empresa.FCNPJ));
+        Editor("edtIE")->setText(empresa.FInscricaoEstadual);
+        Editor("edtRua")->setText(empresa.FRua.toUpper());
+        Editor("edtBairro")->setText(empresa.FBairro.toUpper());
+        Editor("edtNumero")->setText(empresa.FNumero);
+        Editor("edtCep")->setText(THelperSystem::doLimparString(empresa.FCEP));
+        Editor("edtComplemento")->setText(empresa.FComplemento.toUpper());
+        doPosicionarCidade(empresa.FIBGE);
+        doStatus({});
+    } catch (const std::exception& e) {
+        doStatus({});
+        Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(e));
+    }
 }
 
 void TfrmTransportadoraCadastro::showEvent(QShowEvent* aEvento) {

@@ -11,9 +11,10 @@
 #include <exception>
 
 TfrmTransportadoraConsulta::TfrmTransportadoraConsulta(TDependenciasConsulta aDependencias, TdmDados& aDados,
+                                                       TDependenciasCadastroTransportadora aCadastro,
                                                        QWidget* aParent)
     : TfrmPadraoConsulta(std::move(aDependencias), aParent), fDados(aDados),
-      fServico(std::make_shared<TServiceTransportadora>(aDados.Sessao())) {
+      fServico(std::make_shared<TServiceTransportadora>(aDados.Sessao())), fCadastro(std::move(aCadastro)) {
     setObjectName(QStringLiteral("frmTransportadoraConsulta"));
     DefinirTitulo(QStringLiteral("CADASTRO - TRANSPORTADORA"));
     DefinirDicaPesquisa(QStringLiteral("DIGITE O CNPJ OU RAZÃO SOCIAL DA TRANSPORTADORA"));
@@ -45,5 +46,5 @@ void TfrmTransportadoraConsulta::doExcluirRegistro(TRecordSet& aCDS) {
 
 TfrmPadraoCadastro* TfrmTransportadoraConsulta::doCriarCadastro() {
     return new TfrmTransportadoraCadastro(cdsRegistro, Dialogos(), TGravacaoServico::New(fServico), fDados,
-                                          this);
+                                          fCadastro, this);
 }

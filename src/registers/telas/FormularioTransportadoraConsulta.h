@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registers/ServiceTransportadora.h"
+#include "registers/telas/FormularioTransportadoraCadastro.h"
 #include "ui/FormularioPadraoConsulta.h"
 
 class TdmDados;
@@ -11,7 +12,9 @@ class TdmDados;
 class TfrmTransportadoraConsulta final : public TfrmPadraoConsulta {
     Q_OBJECT
 public:
+    // aCadastro: the lookups handed to the register screen.
     TfrmTransportadoraConsulta(TDependenciasConsulta aDependencias, TdmDados& aDados,
+                               TDependenciasCadastroTransportadora aCadastro = {},
                                QWidget* aParent = nullptr);
 
 protected:
@@ -22,4 +25,5 @@ protected:
 private:
     TdmDados& fDados;
     std::shared_ptr<TServiceTransportadora> fServico;
+    TDependenciasCadastroTransportadora fCadastro;
 };
