@@ -19,6 +19,7 @@
 #include "registers/telas/FormularioEmissoresConsulta.h"
 #include "registers/telas/FormularioMensagemRodapeConsulta.h"
 #include "registers/telas/FormularioNaturezaOperacaoConsulta.h"
+#include "registers/telas/FormularioProdutoConsulta.h"
 #include "registers/telas/FormularioTransportadoraConsulta.h"
 #include "registers/telas/FormularioUnidadeMedidaConsulta.h"
 #include "schema/DataModulePrincipal.h"
@@ -270,6 +271,15 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
                 TDependenciasConsulta{
                     dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
                 dados->Sessao(), std::move(clientes));
+        });
+    // Products of the data module's current issuer, read at every search: the
+    // main window presses ATUALIZAR on the open list when the issuer changes.
+    aPrincipal.doRegistrarFormulario(
+        QStringLiteral("btnMenuProdutos"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
+            return new TfrmProdutoConsulta(
+                TDependenciasConsulta{
+                    dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
+                *dados);
         });
     // The carrier register fills the data module's city list.
     aPrincipal.doRegistrarFormulario(
