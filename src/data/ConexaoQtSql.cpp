@@ -68,6 +68,11 @@ QString motivo(const QSqlError& aErro) {
                        "Failed to establish", "Adaptive Server is unavailable"})) {
         return QStringLiteral("servidor inacessível");
     }
+    // Embedded Firebird: the file is open in another program (one at a time).
+    if (contem(texto, {"\"lock\" operation", "already opened with engine instance"})) {
+        return QStringLiteral("banco de dados em uso por outro programa (o Firebird embarcado abre o arquivo "
+                              "em um programa por vez)");
+    }
     if (codigo == QLatin1String("3D000") || codigo == QLatin1String("1049") ||
         contem(texto, {"does not exist", "Unknown database", "I/O error", "No such file", "não existe"})) {
         return QStringLiteral("banco de dados não encontrado");

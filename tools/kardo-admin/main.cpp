@@ -12,14 +12,19 @@
 //                                           this executable) and its transport
 //   kardo-admin senha-banco [--ini ARQUIVO] the connection password, protected
 //                                           for this computer
+//   kardo-admin importar-xml --emissor ID (--clientes|--produtos|--tudo)
+//               ARQ.xml|PASTA... [--ini ARQUIVO]
+//                                           customers and products of NF-e XML
+//                                           files recorded for one issuer
 //
 // Passwords are read from the terminal without echo, from the first line of
 // the file of --senha-arquivo, or, for scripts, from the first line of the
 // standard input when it is not a terminal. They are never shown.
 //
-// Exit status: 0 done, 1 refused or failed (nothing or nothing more changed),
-// 2 wrong arguments.
+// Exit status: 0 done, 1 refused or failed (nothing or nothing more changed;
+// importar-xml: some file was not read or not recorded), 2 wrong arguments.
 
+#include "ImportarXml.h"
 #include "core/ChaveInstalacao.h"
 #include "core/ContextoAplicacao.h"
 #include "core/Erro.h"
@@ -57,6 +62,8 @@ const char* const kUso =
     "     kardo-admin chave-instalacao exportar ARQUIVO [--senha-arquivo ARQ]\n"
     "     kardo-admin chave-instalacao importar ARQUIVO [--senha-arquivo ARQ] [--substituir]\n"
     "     kardo-admin senha-banco [--ini ARQUIVO] [--senha-arquivo ARQ]\n"
+    "     kardo-admin importar-xml --emissor ID (--clientes|--produtos|--tudo) ARQ.xml|PASTA... [--ini "
+    "ARQUIVO]\n"
     "\n"
     "  criar-ini         grava String_Conexao.ini em PASTA (padrão: a pasta do kardo-admin)\n"
     "                    para o banco Firebird embarcado PASTA/dados/KARDO.FDB\n"
@@ -71,6 +78,11 @@ const char* const kUso =
     "                             uma chave diferente que a estação já tenha)\n"
     "  senha-banco       grava a senha do banco de dados em ARQUIVO (padrão: String_Conexao.ini\n"
     "                    da pasta atual), protegida para este computador, e testa a conexão\n"
+    "  importar-xml      cadastra para o emissor ID os clientes (destinatários) e/ou os produtos\n"
+    "                    (itens) das NF-e dos arquivos XML, e dos arquivos *.xml das PASTAS; os já\n"
+    "                    cadastrados são contados como duplicados e não são alterados. Mostra os\n"
+    "                    contadores e uma linha por arquivo não lido; sai com 1 se algum arquivo\n"
+    "                    não foi lido ou gravado\n"
     "\n"
     "  As senhas são lidas do terminal, sem eco; com --senha-arquivo, da primeira linha de ARQ;\n"
     "  sem terminal, da primeira linha da entrada padrão.\n";
@@ -345,6 +357,52 @@ int senhaBanco(const TArgumentos& aArgs) {
     return kSucesso;
 }
 
+int importarXml(const QStringList& aArgs) {
+    TPedidoImportacaoXml pedido;
+    QString emissor;
+    int tipos = 0;
+    for (qsizetype i = 2; i < aArgs.size(); ++i) {
+        const QString& arg = aArgs.at(i);
+        if (arg == QLatin1String("--emissor") || arg == QLatin1String("--ini")) {
+            if (i + 1 >= aArgs.size() || aArgs.at(i + 1).isEmpty()) {
+                return argumentosInvalidos(QStringLiteral("a opção %1 precisa de um valor.").arg(arg));
+            }
+            QString& valor = arg == QLatin1String("--emissor") ? emissor : pedido.ArquivoIni;
+            if (!valor.isEmpty()) {
+                return argumentosInvalidos(
+                    QStringLiteral("a opção %1 foi informada mais de uma vez.").arg(arg));
+            }
+            valor = aArgs.at(++i);
+        } else if (arg == QLatin1String("--clientes")) {
+            pedido.Clientes = true;
+            ++tipos;
+        } else if (arg == QLatin1String("--produtos")) {
+            pedido.Produtos = true;
+            ++tipos;
+        } else if (arg == QLatin1String("--tudo")) {
+            pedido.Clientes = pedido.Produtos = true;
+            ++tipos;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return argumentosInvalidos(QStringLiteral("argumento desconhecido \"%1\".").arg(arg));
+        } else {
+            pedido.Caminhos.append(arg);
+        }
+    }
+    bool numero = false;
+    pedido.IdEmissor = emissor.toInt(&numero);
+    if (!numero || pedido.IdEmissor <= 0) {
+        return argumentosInvalidos(QStringLiteral("informe o código do emissor com --emissor ID."));
+    }
+    if (tipos != 1) {
+        return argumentosInvalidos(
+            QStringLiteral("informe uma, e só uma, de --clientes, --produtos e --tudo."));
+    }
+    if (pedido.Caminhos.isEmpty()) {
+        return argumentosInvalidos(QStringLiteral("informe os arquivos XML ou as pastas."));
+    }
+    return doImportarXml(pedido, saida(), erro());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -385,6 +443,9 @@ int main(int argc, char** argv) {
                 return argumentosInvalidos(motivo);
             }
             return senhaBanco(lidos);
+        }
+        if (comando == QLatin1String("importar-xml")) {
+            return importarXml(args);
         }
         if (comando == QLatin1String("chave-instalacao")) {
             const QString acao = args.value(2);
