@@ -181,6 +181,8 @@ QList<TTabelaEsquema> montarTabelas() {
          {
              {QLatin1StringView{"IX_PESSOA_EMPRESA_NOME"}, {TB_PESSOA::ID_EMPRESA, TB_PESSOA::NOME}},
              {QLatin1StringView{"IX_PESSOA_CNPJ_CPF"}, {TB_PESSOA::CNPJ_CPF}},
+             // The highest code + 1 of a new customer, without reading the table.
+             {QLatin1StringView{"IX_PESSOA_ID_DESC"}, {TB_PESSOA::ID_PESSOA}, true},
          },
          {
              Referencia(QLatin1StringView{"FK_PESSOA_EMPRESA"}, {TB_PESSOA::ID_EMPRESA}, TB_EMPRESA::Tabela,
@@ -255,6 +257,8 @@ QList<TTabelaEsquema> montarTabelas() {
               {TB_PRODUTO::ID_EMPRESA, TB_PRODUTO::DESCRICAO}},
              {QLatin1StringView{"IX_PRODUTO_EMPRESA_CODIGO"}, {TB_PRODUTO::ID_EMPRESA, TB_PRODUTO::CODIGO}},
              {QLatin1StringView{"IX_PRODUTO_GTIN"}, {TB_PRODUTO::GTIN}},
+             // The highest code + 1 of a new product, without reading the table.
+             {QLatin1StringView{"IX_PRODUTO_ID_DESC"}, {TB_PRODUTO::ID_PRODUTO}, true},
          },
          {
              Referencia(QLatin1StringView{"FK_PRODUTO_EMPRESA"}, {TB_PRODUTO::ID_EMPRESA}, TB_EMPRESA::Tabela,

@@ -200,7 +200,8 @@ TEST(GeradorDDL, IndiceDescendenteSoNoFirebird) {
     EXPECT_TRUE(firebird.contains("CREATE INDEX IX_NFE_EMPRESA_NUMERO ON TB_NFE (ID_EMPRESA, NUMERO)"));
     EXPECT_EQ(TGeradorDDL::doCriarIndice(TipoBanco::Firebird, nfe, *indice),
               "CREATE DESCENDING INDEX IX_NFE_EMPRESA_NUMERO_DESC ON TB_NFE (ID_EMPRESA, NUMERO)");
-    EXPECT_EQ(TGeradorDDL::doCriarEsquema(TipoBanco::Firebird).join('\n').count("DESCENDING"), 1);
+    // The invoice list's, and the highest customer and product codes'.
+    EXPECT_EQ(TGeradorDDL::doCriarEsquema(TipoBanco::Firebird).join('\n').count("DESCENDING"), 3);
 
     for (const auto tipo : kTodos) {
         EXPECT_EQ(TGeradorDDL::IsIndiceNoBanco(tipo, *indice), tipo == TipoBanco::Firebird);
