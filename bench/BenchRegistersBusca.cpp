@@ -13,7 +13,8 @@
 #include "data/ConexaoQtSql.h"
 #include "data/DataModuleDados.h"
 #include "data/DatasetFactory.h"
-#include "registers/ServiceCadastro.h"
+#include "registers/ServiceCliente.h"
+#include "registers/ServiceProduto.h"
 #include "schema/ServiceCriacaoBanco.h"
 #include "support/BancosTeste.h"
 
@@ -286,19 +287,33 @@ void BM_BuscaProdutos(benchmark::State& aEstado, const TBancoTeste* aTipo) {
     if (base == nullptr) {
         return;
     }
-    TDescritorCadastro d;
-    d.Tabela = QStringLiteral("TB_PRODUTO");
-    d.CampoChave = QStringLiteral("ID_PRODUTO");
-    d.Busca = {{QStringLiteral("DESCRICAO"), TComparacaoBusca::Contem},
-               {QStringLiteral("CODIGO"), TComparacaoBusca::Contem, 10},
-               {QStringLiteral("GTIN"), TComparacaoBusca::Contem, 14}};
-    d.Ordem = QStringLiteral("DESCRICAO");
-    const TServiceCadastro servico(base->Dados().Sessao(), d);
+    const TServiceProduto servico(base->Dados().Sessao(), kEmissorAtual);
     doDigitar(aEstado, kDigitadoProduto,
               [&servico](const QString& aTermo, TRecordSet& aCDS) { servico.doConsultar(aTermo, aCDS); });
 }
 
-BENCHMARK_CAPTURE(BM_BuscaProdutos, FirebirdEmbarcado, &kFirebirdEmbarcado)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BuscaProdutos, PostgreSQL, &kPostgreSQL)->Unit(benchmark::kMillisecond);
+void BM_BuscaClientes(benchmark::State& aEstado, const TBancoTeste* aTipo) {
+    if (!IsBancoDisponivel(*aTipo)) {
+        aEstado.SkipWithError("servidor não configurado (KARDO_TESTE_PG_*)");
+        return;
+    }
+    TBaseBench* base = doBase(*aTipo, aEstado);
+    if (base == nullptr) {
+        return;
+    }
+    const TServiceCliente servico(base->Dados().Sessao(), kEmissorAtual);
+    doDigitar(aEstado, kDigitadoCliente, [&servico](const QString& aTermo, TRecordSet& aCDS) {
+        servico.doConsultarClientes(aTermo, aCDS);
+    });
+}
+
+BENCHMARK_CAPTURE(BM_BuscaProdutos, FirebirdEmbarcado, &kFirebirdEmbarcado)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BuscaProdutos, PostgreSQL, &kPostgreSQL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BuscaClientes, FirebirdEmbarcado, &kFirebirdEmbarcado)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BuscaClientes, PostgreSQL, &kPostgreSQL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
