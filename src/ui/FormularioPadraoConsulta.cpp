@@ -220,8 +220,22 @@ void TfrmPadraoConsulta::doEditar(int aLinha) {
     doAbrirCadastro(false);
 }
 
-void TfrmPadraoConsulta::doIncluirPreenchido(const std::function<void(TRecordSet&)>& aPreencher) {
-    doAbrirCadastro(true, aPreencher);
+void TfrmPadraoConsulta::doIncluirCopia(const TRecordSet& aOrigem) {
+    fCopiando = true;
+    try {
+        doAbrirCadastro(true, [&aOrigem](TRecordSet& aRegistro) {
+            for (int i = 0; i < aOrigem.QuantidadeCampos(); ++i) {
+                const TCampo& coluna = aOrigem.Campo(i);
+                if (TCampo* destino = aRegistro.FindField(coluna.Nome())) {
+                    destino->DefinirValor(coluna.Valor());
+                }
+            }
+        });
+    } catch (...) {
+        fCopiando = false;
+        throw;
+    }
+    fCopiando = false;
 }
 
 void TfrmPadraoConsulta::doAbrirCadastro(bool aNovo, const std::function<void(TRecordSet&)>& aPreencher) {

@@ -82,9 +82,11 @@ protected:
     void doAdicionarColuna(const TModeloRecordSet::TColuna& aColuna, int aLargura = 0);
     // Extra row button after "Editar"/"Excluir".
     void doAdicionarBotaoLinha(const QString& aLegenda, TAcaoLinha aAcao);
-    // As INCLUIR, with the appended row then filled by aPreencher (after the
-    // defaults of cdsRegistroNewRecord): a copy of another row, for instance.
-    void doIncluirPreenchido(const std::function<void(TRecordSet& aRegistro)>& aPreencher);
+    // As INCLUIR, with the appended row then given, after the defaults of
+    // cdsRegistroNewRecord, every column of aOrigem's current row that it has
+    // by name ("Duplicar"). doCriarCadastro sees IsCopiando() true meanwhile.
+    void doIncluirCopia(const TRecordSet& aOrigem);
+    bool IsCopiando() const { return fCopiando; }
     // For read-only lists: no "Editar"/"Excluir" and no INCLUIR. Call before
     // adding columns.
     void doSomenteLeitura();
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<TModeloRecordSet> fModelo;
     QHBoxLayout* fTopo = nullptr;
     QString fCampoChave;
+    bool fCopiando = false;
     std::vector<std::pair<QString, TAcaoLinha>> fAcoes;
     std::vector<int> fLarguras;
     bool fSomenteLeitura = false;

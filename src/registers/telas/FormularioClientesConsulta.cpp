@@ -72,7 +72,7 @@ void TfrmClientesConsulta::doExcluirRegistro(TRecordSet& aCDS) {
 
 TfrmPadraoCadastro* TfrmClientesConsulta::doCriarCadastro() {
     return new TfrmClienteCadastro(cdsRegistro, Dialogos(), TGravacaoServico::New(Servico()), fSessao,
-                                   EmissorAtual(), fDuplicando, fClientes.cadastro, this);
+                                   EmissorAtual(), IsCopiando(), fClientes.cadastro, this);
 }
 
 void TfrmClientesConsulta::cdsRegistroNewRecord() {
@@ -103,19 +103,9 @@ void TfrmClientesConsulta::cxGrid1DBTableView1Column5PropertiesButtonClick(int a
         if (origem.IsEmpty()) {
             throw EKardoException(QStringLiteral("Cliente não encontrado !"));
         }
-        fDuplicando = true;
         // Every column by name; the key is numbered again at the save.
-        doIncluirPreenchido([&origem](TRecordSet& aRegistro) {
-            for (int i = 0; i < origem.QuantidadeCampos(); ++i) {
-                const TCampo& coluna = origem.Campo(i);
-                if (TCampo* destino = aRegistro.FindField(coluna.Nome())) {
-                    destino->DefinirValor(coluna.Valor());
-                }
-            }
-        });
-        fDuplicando = false;
+        doIncluirCopia(origem);
     } catch (const std::exception& e) {
-        fDuplicando = false;
         Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(e));
     }
 }

@@ -64,5 +64,4 @@ private:
     TSessaoBancoPtr fSessao;
     TDependenciasClientes fClientes;
     QPushButton* btnImportarXml = nullptr;
-    bool fDuplicando = false;
 };

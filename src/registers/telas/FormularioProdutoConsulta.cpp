@@ -66,7 +66,7 @@ void TfrmProdutoConsulta::doExcluirRegistro(TRecordSet& aCDS) {
 
 TfrmPadraoCadastro* TfrmProdutoConsulta::doCriarCadastro() {
     return new TfrmProdutoCadastro(cdsRegistro, Dialogos(), TGravacaoServico::New(Servico()), fDados,
-                                   fDuplicando, this);
+                                   IsCopiando(), this);
 }
 
 void TfrmProdutoConsulta::cdsRegistroNewRecord() {
@@ -90,19 +90,9 @@ void TfrmProdutoConsulta::doDuplicar(int aLinha) {
         if (origem.IsEmpty()) {
             throw EKardoException(QStringLiteral("Produto não encontrado !"));
         }
-        fDuplicando = true;
         // Every column by name; the key and the issuer are given again at the save.
-        doIncluirPreenchido([&origem](TRecordSet& aRegistro) {
-            for (int i = 0; i < origem.QuantidadeCampos(); ++i) {
-                const TCampo& coluna = origem.Campo(i);
-                if (TCampo* destino = aRegistro.FindField(coluna.Nome())) {
-                    destino->DefinirValor(coluna.Valor());
-                }
-            }
-        });
-        fDuplicando = false;
+        doIncluirCopia(origem);
     } catch (const std::exception& e) {
-        fDuplicando = false;
         Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), doMensagemDe(e));
     }
 }

@@ -57,6 +57,4 @@ private:
 
     TdmDados& fDados;
     TDependenciasProduto fProduto;
-    // The register screen is opened by "Duplicar" (its issuer list enabled).
-    bool fDuplicando = false;
 };
