@@ -127,7 +127,8 @@ QString segundos(qint64 aMs) {
 
 // The words of a command line after the command's own aInicio words: its
 // positional arguments (exactly aPosicionais), its options with a value
-// (aComValor, each at most once) and its flags (aBandeiras).
+// (aComValor, each at most once) and its flags (aBandeiras); aFalta is the
+// reason given when a positional argument is missing.
 struct TArgumentos {
     QStringList Posicionais;
     QHash<QString, QString> Opcoes;
@@ -138,7 +139,7 @@ struct TArgumentos {
 
 bool lerArgumentos(const QStringList& aArgs, qsizetype aInicio, const QStringList& aComValor,
                    const QStringList& aBandeiras, qsizetype aPosicionais, TArgumentos& aLidos,
-                   QString& aMotivo) {
+                   QString& aMotivo, const QString& aFalta = QStringLiteral("informe o arquivo.")) {
     for (qsizetype i = aInicio; i < aArgs.size(); ++i) {
         const QString& arg = aArgs.at(i);
         if (aComValor.contains(arg)) {
@@ -161,7 +162,7 @@ bool lerArgumentos(const QStringList& aArgs, qsizetype aInicio, const QStringLis
         }
     }
     if (aLidos.Posicionais.size() < aPosicionais) {
-        aMotivo = QStringLiteral("informe o arquivo.");
+        aMotivo = aFalta;
         return false;
     }
     return true;
@@ -511,7 +512,8 @@ int main(int argc, char** argv) {
                 return carregarIbpt(lidos);
             }
             if (acao == QLatin1String("consultar")) {
-                if (!lerArgumentos(args, 3, {ini, QStringLiteral("--ex")}, {}, 1, lidos, motivo)) {
+                if (!lerArgumentos(args, 3, {ini, QStringLiteral("--ex")}, {}, 1, lidos, motivo,
+                                   QStringLiteral("informe o NCM."))) {
                     return argumentosInvalidos(motivo);
                 }
                 return consultarIbpt(lidos);
