@@ -16,6 +16,10 @@
 //               ARQ.xml|PASTA... [--ini ARQUIVO]
 //                                           customers and products of NF-e XML
 //                                           files recorded for one issuer
+//   kardo-admin ibpt carregar ARQ.csv [--ini ARQUIVO]
+//                                           replaces the IBPT table by a table file
+//   kardo-admin ibpt consultar NCM [--ex EX] [--ini ARQUIVO]
+//                                           the rates of one NCM in the IBPT table
 //
 // Passwords are read from the terminal without echo, from the first line of
 // the file of --senha-arquivo, or, for scripts, from the first line of the
@@ -30,6 +34,10 @@
 #include "core/Erro.h"
 #include "core/Implantacao.h"
 #include "data/ServiceConfiguracao.h"
+#include "data/SessaoBanco.h"
+#include "registers/IbptMemoria.h"
+#include "registers/ServiceIbpt.h"
+#include "registers/TabelaIbpt.h"
 #include "schema/ServiceCriacaoBanco.h"
 
 #include <QCoreApplication>
@@ -42,6 +50,7 @@
 #include <QTextStream>
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #ifdef Q_OS_UNIX
@@ -64,6 +73,8 @@ const char* const kUso =
     "     kardo-admin senha-banco [--ini ARQUIVO] [--senha-arquivo ARQ]\n"
     "     kardo-admin importar-xml --emissor ID (--clientes|--produtos|--tudo) ARQ.xml|PASTA... [--ini "
     "ARQUIVO]\n"
+    "     kardo-admin ibpt carregar ARQ.csv [--ini ARQUIVO]\n"
+    "     kardo-admin ibpt consultar NCM [--ex EX] [--ini ARQUIVO]\n"
     "\n"
     "  criar-ini         grava String_Conexao.ini em PASTA (padrão: a pasta do kardo-admin)\n"
     "                    para o banco Firebird embarcado PASTA/dados/KARDO.FDB\n"
@@ -83,6 +94,12 @@ const char* const kUso =
     "                    cadastrados são contados como duplicados e não são alterados. Mostra os\n"
     "                    contadores e uma linha por arquivo não lido; sai com 1 se algum arquivo\n"
     "                    não foi lido ou gravado\n"
+    "  ibpt              a tabela IBPT (carga tributária aproximada):\n"
+    "                    carregar  troca a tabela inteira pelas linhas do arquivo ARQ.csv (layout\n"
+    "                              publicado do IBPT); um arquivo inválido ou uma falha deixa a\n"
+    "                              tabela anterior como estava\n"
+    "                    consultar mostra as quatro alíquotas e a versão do NCM (--ex: a exceção\n"
+    "                              da TIPI)\n"
     "\n"
     "  As senhas são lidas do terminal, sem eco; com --senha-arquivo, da primeira linha de ARQ;\n"
     "  sem terminal, da primeira linha da entrada padrão.\n";
@@ -110,7 +127,8 @@ QString segundos(qint64 aMs) {
 
 // The words of a command line after the command's own aInicio words: its
 // positional arguments (exactly aPosicionais), its options with a value
-// (aComValor, each at most once) and its flags (aBandeiras).
+// (aComValor, each at most once) and its flags (aBandeiras); aFalta is the
+// reason given when a positional argument is missing.
 struct TArgumentos {
     QStringList Posicionais;
     QHash<QString, QString> Opcoes;
@@ -121,7 +139,7 @@ struct TArgumentos {
 
 bool lerArgumentos(const QStringList& aArgs, qsizetype aInicio, const QStringList& aComValor,
                    const QStringList& aBandeiras, qsizetype aPosicionais, TArgumentos& aLidos,
-                   QString& aMotivo) {
+                   QString& aMotivo, const QString& aFalta = QStringLiteral("informe o arquivo.")) {
     for (qsizetype i = aInicio; i < aArgs.size(); ++i) {
         const QString& arg = aArgs.at(i);
         if (aComValor.contains(arg)) {
@@ -144,7 +162,7 @@ bool lerArgumentos(const QStringList& aArgs, qsizetype aInicio, const QStringLis
         }
     }
     if (aLidos.Posicionais.size() < aPosicionais) {
-        aMotivo = QStringLiteral("informe o arquivo.");
+        aMotivo = aFalta;
         return false;
     }
     return true;
@@ -403,6 +421,43 @@ int importarXml(const QStringList& aArgs) {
     return doImportarXml(pedido, saida(), erro());
 }
 
+QString data(const QDate& aData) {
+    return aData.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+int carregarIbpt(const TArgumentos& aArgs) {
+    const TTabelaIbpt tabela = TTabelaIbpt::doLerArquivo(aArgs.Posicionais.at(0));
+    const TSessaoBancoPtr sessao = TSessaoBanco::New(aArgs.Opcao(QStringLiteral("--ini")));
+    const int linhas = TServiceIbpt(sessao).doCarregar(tabela);
+    saida() << "Tabela IBPT carregada: " << linhas << " linhas, versão " << tabela.Versao << ", vigência de "
+            << data(tabela.VigenciaInicio) << " a " << data(tabela.VigenciaFim) << "\n";
+    return kSucesso;
+}
+
+int consultarIbpt(const TArgumentos& aArgs) {
+    const QString ncm = aArgs.Posicionais.at(0);
+    const QString ex = aArgs.Opcao(QStringLiteral("--ex"));
+    const TSessaoBancoPtr sessao = TSessaoBanco::New(aArgs.Opcao(QStringLiteral("--ini")));
+    TRecordSet linhas;
+    TServiceIbpt(sessao).doConsultar({}, linhas);
+    TIbptMemoria tabela;
+    tabela.doCarregar(linhas);
+    const std::optional<TAliquotasIbpt> aliquotas = tabela.Localizar(ncm, ex);
+    if (!aliquotas) {
+        saida().flush();
+        erro() << "Erro: o NCM " << ncm
+               << (ex.isEmpty() ? QString() : QStringLiteral(" (exceção %1)").arg(ex))
+               << " não está na tabela IBPT.\n";
+        return kRecusa;
+    }
+    const auto pct = [](double aValor) { return QString::number(aValor, 'f', 2); };
+    saida() << "NCM " << ncm << (ex.isEmpty() ? QString() : QStringLiteral(" exceção %1").arg(ex))
+            << ": nacional federal " << pct(aliquotas->Nacional) << "%, importados federal "
+            << pct(aliquotas->Importado) << "%, estadual " << pct(aliquotas->Estadual) << "%, municipal "
+            << pct(aliquotas->Municipal) << "%, versão " << aliquotas->Versao << "\n";
+    return kSucesso;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -446,6 +501,26 @@ int main(int argc, char** argv) {
         }
         if (comando == QLatin1String("importar-xml")) {
             return importarXml(args);
+        }
+        if (comando == QLatin1String("ibpt")) {
+            const QString acao = args.value(2);
+            const QString ini = QStringLiteral("--ini");
+            if (acao == QLatin1String("carregar")) {
+                if (!lerArgumentos(args, 3, {ini}, {}, 1, lidos, motivo)) {
+                    return argumentosInvalidos(motivo);
+                }
+                return carregarIbpt(lidos);
+            }
+            if (acao == QLatin1String("consultar")) {
+                if (!lerArgumentos(args, 3, {ini, QStringLiteral("--ex")}, {}, 1, lidos, motivo,
+                                   QStringLiteral("informe o NCM."))) {
+                    return argumentosInvalidos(motivo);
+                }
+                return consultarIbpt(lidos);
+            }
+            return argumentosInvalidos(acao.isEmpty()
+                                           ? QStringLiteral("informe carregar ou consultar.")
+                                           : QStringLiteral("ação desconhecida \"%1\".").arg(acao));
         }
         if (comando == QLatin1String("chave-instalacao")) {
             const QString acao = args.value(2);
