@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/IbptMemoria.h"
 #include "data/RecordSet.h"
 #include "data/SessaoBanco.h"
 
@@ -36,6 +37,10 @@ public:
     TRecordSet cdsCfop;              // TB_CFOP ordered by CFOP
     TRecordSet cdsCstCsosn;          // ID_CST, ROTULO, SIMPLES_NACIONAL of the current issuer's regime
     TRecordSet cdsCidade;            // COD_IBGE, ID_UF, DESCRICAO ("city - UF")
+
+    // The IBPT table in memory for the item calculation: loaded at start-up
+    // and replaced after a successful download, on the user-interface thread.
+    TIbptMemoria cdsIBPT;
 
     // Reloads cdsEmissores (issuers of every status).
     void doCarregaEmissores();

@@ -24,7 +24,8 @@ QString doTextoErro(const QSqlError& aErro) {
     throw EKardoException(doTextoErro(erro), erro.nativeErrorCode());
 }
 
-void doInserir(QSqlQuery& aInsercao, const TTabelaIbpt& aTabela) {
+void doInserir(QSqlQuery& aInsercao, const TTabelaIbpt& aTabela,
+               const TServiceIbpt::TProgressoCarga& aProgresso) {
     const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                             .arg(TB_IBPT::Tabela, TB_IBPT::ID_CODIGO, TB_IBPT::EXTIPI, TB_IBPT::TIPO,
@@ -59,6 +60,9 @@ void doInserir(QSqlQuery& aInsercao, const TTabelaIbpt& aTabela) {
                                       .arg(doTextoErro(erro)),
                                   erro.nativeErrorCode());
         }
+        if (aProgresso && ((i + 1) % 100 == 0 || i + 1 == aTabela.Itens.size())) {
+            aProgresso(static_cast<int>(i + 1));
+        }
     }
 }
 
@@ -89,7 +93,7 @@ void TServiceIbpt::doLimpaTabela() const {
     fSessao->NovaConsulta()->Sql(QStringLiteral("DELETE FROM %1").arg(TB_IBPT::Tabela)).ExecSQL();
 }
 
-int TServiceIbpt::doCarregar(const TTabelaIbpt& aTabela) const {
+int TServiceIbpt::doCarregar(const TTabelaIbpt& aTabela, const TProgressoCarga& aProgresso) const {
     if (aTabela.Itens.size() < kMinimoLinhas) {
         throw EKardoException(QStringLiteral("Não existem registros de baixados !"));
     }
@@ -104,7 +108,7 @@ int TServiceIbpt::doCarregar(const TTabelaIbpt& aTabela) const {
         }
         doLimpaTabela();
         insercao.emplace(std::any_cast<QSqlDatabase>(conexao->RetornaConexao()));
-        doInserir(*insercao, aTabela);
+        doInserir(*insercao, aTabela, aProgresso);
         insercao.reset();
         if (transacaoPropria) {
             conexao->FecharTransacao();

@@ -4,6 +4,8 @@
 #include "data/SessaoBanco.h"
 #include "registers/TabelaIbpt.h"
 
+#include <functional>
+
 // The IBPT table (TB_IBPT) on the session it is given: search, emptying and
 // the replacement of the whole table by the rows of a table file.
 class TServiceIbpt {
@@ -21,8 +23,10 @@ public:
     // caller's, when one is open): the old rows stay until every new one is
     // in, and any failure undoes it all. A table of fewer than kMinimoLinhas
     // rows is refused ("Não existem registros de baixados !") and nothing
-    // changes. Returns the rows written.
-    int doCarregar(const TTabelaIbpt& aTabela) const;
+    // changes. aProgresso, when given, hears the rows written so far as the
+    // inserts go (at least at the end). Returns the rows written.
+    using TProgressoCarga = std::function<void(int aGravadas)>;
+    int doCarregar(const TTabelaIbpt& aTabela, const TProgressoCarga& aProgresso = {}) const;
 
     static constexpr int kMinimoLinhas = 1000;
 

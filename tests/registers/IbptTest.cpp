@@ -2,7 +2,7 @@
 // TB_IBPT in one transaction, its search and the in-memory lookup.
 
 #include "core/Erro.h"
-#include "registers/IbptMemoria.h"
+#include "data/IbptMemoria.h"
 #include "registers/ServiceIbpt.h"
 #include "registers/TabelaIbpt.h"
 #include "support/BancoEsquemaTeste.h"

@@ -35,7 +35,7 @@
 #include "core/Implantacao.h"
 #include "data/ServiceConfiguracao.h"
 #include "data/SessaoBanco.h"
-#include "registers/IbptMemoria.h"
+#include "data/IbptMemoria.h"
 #include "registers/ServiceIbpt.h"
 #include "registers/TabelaIbpt.h"
 #include "schema/ServiceCriacaoBanco.h"

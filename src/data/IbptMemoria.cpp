@@ -1,18 +1,16 @@
-#include "registers/IbptMemoria.h"
-
-#include "schema/tabelas/TabelaIbpt.h"
+#include "data/IbptMemoria.h"
 
 void TIbptMemoria::doCarregar(TRecordSet& aCDS) {
     QHash<TChave, TAliquotasIbpt> itens;
     itens.reserve(aCDS.RecordCount());
-    const TCampo& codigo = aCDS.FieldByName(TB_IBPT::ID_CODIGO);
-    const TCampo& ex = aCDS.FieldByName(TB_IBPT::EXTIPI);
-    const TCampo& tipo = aCDS.FieldByName(TB_IBPT::TIPO);
-    const TCampo& nacional = aCDS.FieldByName(TB_IBPT::ALIQ_NACIONAL);
-    const TCampo& importado = aCDS.FieldByName(TB_IBPT::ALIQ_IMPORTADO);
-    const TCampo& estadual = aCDS.FieldByName(TB_IBPT::ALIQ_ESTADUAL);
-    const TCampo& municipal = aCDS.FieldByName(TB_IBPT::ALIQ_MUNICIPAL);
-    const TCampo& versao = aCDS.FieldByName(TB_IBPT::VERSAO);
+    const TCampo& codigo = aCDS.FieldByName(QStringLiteral("ID_CODIGO"));
+    const TCampo& ex = aCDS.FieldByName(QStringLiteral("EXTIPI"));
+    const TCampo& tipo = aCDS.FieldByName(QStringLiteral("TIPO"));
+    const TCampo& nacional = aCDS.FieldByName(QStringLiteral("ALIQ_NACIONAL"));
+    const TCampo& importado = aCDS.FieldByName(QStringLiteral("ALIQ_IMPORTADO"));
+    const TCampo& estadual = aCDS.FieldByName(QStringLiteral("ALIQ_ESTADUAL"));
+    const TCampo& municipal = aCDS.FieldByName(QStringLiteral("ALIQ_MUNICIPAL"));
+    const TCampo& versao = aCDS.FieldByName(QStringLiteral("VERSAO"));
     for (aCDS.First(); !aCDS.Eof(); aCDS.Next()) {
         itens.insert(TChave{codigo.AsString().trimmed(), ex.AsString().trimmed(), int(tipo.AsInteger())},
                      TAliquotasIbpt{nacional.AsFloat(), importado.AsFloat(), estadual.AsFloat(),
