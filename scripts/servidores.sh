@@ -23,7 +23,9 @@
 # exports KARDO_TESTE_SEFAZ_* (URL, address table, CA, PFX and its password).
 # The lookup services' stand-in (scripts/consultas-fake.py, answers from
 # tests/registers/dados/consultas) runs with its own throw-away CA: the file
-# exports KARDO_TESTE_CONSULTAS_URL, _CA and _LOG (one line per request).
+# exports KARDO_TESTE_CONSULTAS_URL, _CA and _LOG (one line per request). The
+# same server stands for the update server's downloads: the shared IBPT tables
+# (KARDO_SHARED_DATA/ibpt) under /atualizacao/ibpt/TabelaIBPTax<UF>.csv.
 #
 # Runs as root: the servers drop to their system users (PostgreSQL refuses
 # root), and Firebird runs as root from its own private configuration folder.
@@ -43,6 +45,7 @@ RAIZ=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 readonly RAIZ
 readonly CONSULTAS_FAKE=$RAIZ/scripts/consultas-fake.py
 readonly CONSULTAS_DADOS=$RAIZ/tests/registers/dados/consultas
+readonly IBPT_DADOS=${KARDO_SHARED_DATA:-$RAIZ/../shared/data}/ibpt
 readonly SEFAZ_SIM=${KARDO_SEFAZ_SIM:-$RAIZ/build/bin/kardo-sefaz-sim}
 # The official schemas, found as CMake finds the shared data.
 readonly SEFAZ_SCHEMAS=${KARDO_SHARED_DATA:-$RAIZ/../shared/data}/nfe-schemas/PL_010_consolidado
@@ -571,10 +574,19 @@ iniciar_consultas() {
     certificados_consultas "$pasta"
     : >"$pasta/pedidos.log"
     chmod 644 "$pasta/pedidos.log"
+    # The update server's IBPT tables, one per state, named as the program asks for them.
+    mkdir -p "$pasta/ibpt"
+    local tabela uf
+    for tabela in "$IBPT_DADOS"/TabelaIBPTax??*.csv; do
+        [ -f "$tabela" ] || continue
+        uf=$(basename "$tabela")
+        uf=${uf:12:2}
+        ln -sf "$tabela" "$pasta/ibpt/TabelaIBPTax$uf.csv"
+    done
     # Started from its own folder so that "parar" recognises the pid by it.
     (cd "$pasta" && exec "$SMTP_PYTHON" "$CONSULTAS_FAKE" --host 127.0.0.1 --porta "$porta" \
         --cert servidor.pem --chave servidor.key --dados "$CONSULTAS_DADOS" \
-        --log "$pasta/pedidos.log") </dev/null >"$log" 2>&1 &
+        --log "$pasta/pedidos.log" --arquivos "/atualizacao/ibpt/=$pasta/ibpt") </dev/null >"$log" 2>&1 &
     local pid=$!
     disown "$pid"
     registrar_pid "$DIR/consultas.pid" "$pid" "$SMTP_PYTHON" "$pasta"

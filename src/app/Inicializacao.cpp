@@ -14,6 +14,7 @@
 #include "registers/CertificadoEmissor.h"
 #include "registers/ConsultasCadastro.h"
 #include "registers/SegredoBanco.h"
+#include "registers/ServiceIbpt.h"
 #include "registers/telas/FormularioCfopConsulta.h"
 #include "registers/telas/FormularioClientesConsulta.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
@@ -92,7 +93,13 @@ std::unique_ptr<TfrmPrincipal> TInicializacao::Executar() {
     passos.existeArquivoIni = [pasta] {
         return QFile::exists(QDir(pasta).filePath(QStringLiteral("String_Conexao.ini")));
     };
-    // The online update check and the IBPT table join with their own services.
+    // The item calculation reads the IBPT table from memory.
+    passos.carregarIbpt = [dados] {
+        TRecordSet linhas;
+        TServiceIbpt(dados->Sessao()).doConsultar({}, linhas);
+        dados->cdsIBPT.doCarregar(linhas);
+    };
+    // The online update check joins with its own service.
     passos.esperar = fOpcoes.esperar;
 
     // The shared dialog and wait band exist before the splash runs.

@@ -4,6 +4,8 @@
 #include "core/ProtecaoSegredo.h"
 #include "data/DataModuleDados.h"
 #include "data/ServiceGeral.h"
+#include "registers/ServiceIbpt.h"
+#include "registers/TabelaIbpt.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
 #include "schema/ServiceCriacaoBanco.h"
 #include "support/Apoio.h"
@@ -116,6 +118,33 @@ TEST(InicializacaoTest, AbreAJanelaPrincipalComOEmissorPadrao) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(paginas->count(), 1);
     EXPECT_TRUE(principal->ListaFormularios().empty());
+    principal.reset();
+}
+
+// The item calculation finds the rates of the stored IBPT table from the first
+// screen on, without going to the database.
+TEST(InicializacaoTest, CarregaATabelaIbptNaMemoria) {
+    TPastaTeste pasta;
+    doPrepararInstalacao(pasta, 1);
+    {
+        const TSessaoBancoPtr sessao = TSessaoBanco::New();
+        TServiceIbpt(sessao).doCarregar(
+            TTabelaIbpt::doLerArquivo(QStringLiteral(KARDO_IBPT_DADOS "/TabelaIBPTaxSP19.2.B.csv")));
+        sessao->Conexao()->Desconectar();
+    }
+    auto dialogos = std::make_shared<TDialogosFake>();
+    TInicializacao inicializacao(doOpcoes(dialogos, nullptr));
+    std::unique_ptr<TfrmPrincipal> principal = inicializacao.Executar();
+    ASSERT_NE(principal, nullptr);
+    EXPECT_TRUE(dialogos->Chamadas().isEmpty());
+    const TIbptMemoria& ibpt = inicializacao.dmDados->cdsIBPT;
+    EXPECT_EQ(ibpt.Quantidade(), 11832);
+    const std::optional<TAliquotasIbpt> cavalos = ibpt.Localizar(QStringLiteral("01012100"));
+    ASSERT_TRUE(cavalos.has_value());
+    EXPECT_DOUBLE_EQ(cavalos->Nacional, 4.20);
+    EXPECT_DOUBLE_EQ(cavalos->Importado, 6.20);
+    EXPECT_DOUBLE_EQ(cavalos->Estadual, 18.00);
+    EXPECT_EQ(cavalos->Versao, QStringLiteral("19.2.B"));
     principal.reset();
 }
 
