@@ -14,15 +14,18 @@
 #include "support/DialogosFake.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -103,12 +106,19 @@ protected:
         return true;
     }
 
-    // Shows the dialog and waits until its run has ended.
-    static void executar(TfrmIbptDownload& aDialogo) {
+    // Shows the dialog and waits until its run has ended; aDuranteExecucao
+    // is called once while it runs, when the run was seen running.
+    static void executar(TfrmIbptDownload& aDialogo, const std::function<void()>& aDuranteExecucao = {}) {
+        QSignalSpy fim(&aDialogo, &TfrmIbptDownload::execucaoTerminada);
         aDialogo.resize(620, 440);
         aDialogo.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return aDialogo.IsExecutando(); }, kEsperaMs));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !aDialogo.IsExecutando(); }, kEsperaMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return aDialogo.IsExecutando() || !fim.isEmpty(); }, kEsperaMs));
+        if (aDuranteExecucao && aDialogo.IsExecutando()) {
+            aDuranteExecucao();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fim.isEmpty(); }, kEsperaMs));
+        EXPECT_EQ(fim.size(), 1);
+        EXPECT_FALSE(aDialogo.IsExecutando());
     }
 
     std::vector<TIbptMemoria> fCopias;
@@ -272,13 +282,14 @@ TEST_P(IbptTelas, DownloadSubstituiATabelaEEntregaANovaCopia) {
     ASSERT_EQ(contar(), 11832);
 
     TfrmIbptDownload dialogo(contar(), ibpt(cfg), fDialogos);
-    dialogo.resize(620, 440);
-    dialogo.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo.IsExecutando(); }, kEsperaMs));
-    // It does not close while the run goes on.
-    dialogo.reject();
-    EXPECT_TRUE(dialogo.isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogo.IsExecutando(); }, kEsperaMs));
+    bool recusado = false;
+    executar(dialogo, [&] {
+        // It does not close while the run goes on.
+        dialogo.reject();
+        EXPECT_TRUE(dialogo.isVisible());
+        recusado = true;
+    });
+    EXPECT_TRUE(recusado);
 
     for (const TDialogosFake::TChamada& c : fDialogos->Chamadas()) {
         ADD_FAILURE() << c.Titulo.toStdString() << ": " << c.Mensagem.toStdString();
@@ -288,11 +299,13 @@ TEST_P(IbptTelas, DownloadSubstituiATabelaEEntregaANovaCopia) {
     const QStringList log = linhasLog(dialogo);
     const QString tudo = log.join(QLatin1Char('|'));
     for (const char* linha : {"Iniciando ...", "Verificando internet ...", "Iniciando Download ...",
-                              "Aguarde o término da atualização ...", "Lendo 11832 de 11832 registros ...",
+                              "Lendo 1000 de 11832 registros ...", "Lendo 11832 de 11832 registros ...",
+                              "Limpando dados da tabela atual ...", "Executando 11832 Inserções, aguarde ...",
                               "Download e Atualização finalizados com sucesso ..."}) {
         EXPECT_TRUE(log.contains(QString::fromUtf8(linha)))
             << linha << " / " << tudo.left(2000).toStdString();
     }
+    EXPECT_EQ(log.contains(QStringLiteral("Aguarde o término da atualização ...")), recusado);
     EXPECT_EQ(log.first(), "Iniciando ...");
     EXPECT_EQ(log.last(), "Download e Atualização finalizados com sucesso ...");
     auto* progresso = controle<QProgressBar>(dialogo, "pbProgress");

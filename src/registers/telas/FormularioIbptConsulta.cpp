@@ -21,6 +21,12 @@ QString doTextoAliquota(const QVariant& aValor) {
     return QStringLiteral("% ") + TFormatoLocal::Locale().toString(aValor.toDouble(), 'f', 2);
 }
 
+// dd/MM/yyyy, also from a database that gives dates back as ISO text.
+QString doTextoData(const QVariant& aValor) {
+    const QDate data = aValor.toDate();
+    return data.isValid() ? TFormatoLocal::doTextoData(data) : aValor.toString();
+}
+
 } // namespace
 
 TfrmIbptConsulta::TfrmIbptConsulta(TDependenciasConsulta aDep, TDependenciasIbpt aIbpt, QWidget* aParent)
@@ -43,8 +49,8 @@ TfrmIbptConsulta::TfrmIbptConsulta(TDependenciasConsulta aDep, TDependenciasIbpt
         doAdicionarColuna({campo(nome), titulo, doTextoAliquota, Qt::AlignRight | Qt::AlignVCenter}, 95);
     }
     doAdicionarColuna({campo(TB_IBPT::VERSAO), QStringLiteral("Versão")}, 80);
-    doAdicionarColuna({campo(TB_IBPT::DATA_INICIO), QStringLiteral("Início")}, 90);
-    doAdicionarColuna({campo(TB_IBPT::DATA_FIM), QStringLiteral("Fim")}, 90);
+    doAdicionarColuna({campo(TB_IBPT::DATA_INICIO), QStringLiteral("Início"), doTextoData}, 90);
+    doAdicionarColuna({campo(TB_IBPT::DATA_FIM), QStringLiteral("Fim"), doTextoData}, 90);
 
     btnBaixarTabela =
         doAdicionarBotaoTopo(QStringLiteral("BAIXAR TABELA"), QStringLiteral("btnBaixarTabela"));

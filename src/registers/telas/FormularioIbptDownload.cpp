@@ -228,7 +228,7 @@ void TfrmIbptDownload::doSucesso(TAtualizacaoIbpt::TResultado& aResultado) {
         doFalha(doMensagemDe(e));
         return;
     }
-    emit execucaoTerminada(true);
+    Q_EMIT execucaoTerminada(true);
 }
 
 void TfrmIbptDownload::doFalha(const QString& aMensagem) {
@@ -236,5 +236,5 @@ void TfrmIbptDownload::doFalha(const QString& aMensagem) {
     if (fDialogos) {
         fDialogos->doExibeDialogDanger(QStringLiteral("ERRO"), aMensagem);
     }
-    emit execucaoTerminada(false);
+    Q_EMIT execucaoTerminada(false);
 }

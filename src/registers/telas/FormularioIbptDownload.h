@@ -55,7 +55,7 @@ public:
 
     void reject() override;
 
-signals:
+Q_SIGNALS:
     // The run ended (with success or not), after its outcome was shown.
     void execucaoTerminada(bool aSucesso);
 
