@@ -14,6 +14,7 @@
 #include "support/DialogosFake.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +120,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !fim.isEmpty(); }, kEsperaMs));
         EXPECT_EQ(fim.size(), 1);
         EXPECT_FALSE(aDialogo.IsExecutando());
+    }
+
+    // False when the stand-in answers 404 for that table.
+    static bool IsTabelaPublicada(const TAtualizacaoIbpt::TConfiguracao& aConfiguracao,
+                                  const QString& aArquivo) {
+        TClienteCurl::TConfiguracao http;
+        http.ArquivoCa = aConfiguracao.ArquivoCa;
+        TClienteCurl cliente(http);
+        TClienteCurl::TPedido pedido;
+        pedido.Url = aConfiguracao.UrlServidor + QStringLiteral("/atualizacao/ibpt/") + aArquivo;
+        const TClienteCurl::TResultado r = cliente.Executar(pedido);
+        return !(r.IsOk() && r.Status == 404);
     }
 
     std::vector<TIbptMemoria> fCopias;
@@ -265,16 +278,8 @@ TEST_P(IbptTelas, DownloadSubstituiATabelaEEntregaANovaCopia) {
     if (!configuracao(QStringLiteral("SP"), cfg)) {
         return;
     }
-    {
-        TClienteCurl::TConfiguracao http;
-        http.ArquivoCa = cfg.ArquivoCa;
-        TClienteCurl cliente(http);
-        TClienteCurl::TPedido pedido;
-        pedido.Url = cfg.UrlServidor + QStringLiteral("/atualizacao/ibpt/TabelaIBPTaxSP.csv");
-        const TClienteCurl::TResultado r = cliente.Executar(pedido);
-        if (r.IsOk() && r.Status == 404) {
-            GTEST_SKIP() << "o servidor de teste não publica atualizacao/ibpt/TabelaIBPTaxSP.csv";
-        }
+    if (!IsTabelaPublicada(cfg, QStringLiteral("TabelaIBPTaxSP.csv"))) {
+        GTEST_SKIP() << "o servidor de teste não publica atualizacao/ibpt/TabelaIBPTaxSP.csv";
     }
     // The table of another state before: the dialog replaces it by São Paulo's.
     TServiceIbpt(fSessao).doCarregar(TTabelaIbpt::doLerArquivo(QStringLiteral(KARDO_IBPT_DADOS) +
@@ -329,6 +334,30 @@ TEST_P(IbptTelas, DownloadSubstituiATabelaEEntregaANovaCopia) {
 
     dialogo.reject();
     EXPECT_FALSE(dialogo.isVisible());
+}
+
+TEST_P(IbptTelas, DialogoDestruidoDuranteAExecucaoEsperaATarefa) {
+    if (!fPronto) {
+        return;
+    }
+    TAtualizacaoIbpt::TConfiguracao cfg;
+    if (!configuracao(QStringLiteral("MG"), cfg)) {
+        return;
+    }
+    if (!IsTabelaPublicada(cfg, QStringLiteral("TabelaIBPTaxMG.csv"))) {
+        GTEST_SKIP() << "o servidor de teste não publica atualizacao/ibpt/TabelaIBPTaxMG.csv";
+    }
+    auto dialogo = std::make_unique<TfrmIbptDownload>(0, ibpt(cfg), fDialogos);
+    dialogo->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo->IsExecutando(); }, kEsperaMs));
+    // The destruction waits for the task, which runs to its end on its own
+    // session; what it then posted goes with the dialog, unseen.
+    dialogo.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(contar(), 11832);
+    EXPECT_TRUE(fCopias.empty());
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, IbptTelas, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);

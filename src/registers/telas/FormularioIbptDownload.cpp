@@ -69,6 +69,9 @@ void TfrmIbptDownload::doMontarTela() {
     lblQtdeAtual->setObjectName(QStringLiteral("lblQtdeAtual"));
     lblQtdeAtualizada = new QLabel(conteudo);
     lblQtdeAtualizada->setObjectName(QStringLiteral("lblQtdeAtualizada"));
+    for (QLabel* quantidade : {lblQtdeAtual, lblQtdeAtualizada}) {
+        quantidade->setMinimumWidth(90);
+    }
     grade->addWidget(new QLabel(QStringLiteral("Qtde Atual: "), conteudo), 0, 0);
     grade->addWidget(lblQtdeAtual, 0, 1);
     grade->addWidget(new QLabel(QStringLiteral("Qtde Atualizada: "), conteudo), 0, 3);
