@@ -22,14 +22,18 @@ class QToolButton;
 
 // What the IBPT screens need from the program.
 struct TDependenciasIbpt {
-    TSessaoBancoPtr sessao; // the program's session (search)
-    std::function<TSessaoBancoPtr()>
-        novaSessao; // opens a session for the worker thread, called ON the worker thread
-    std::function<TAtualizacaoIbpt::TConfiguracao()>
-        configuracao; // read when the download starts (server, CA, folder, UF of the current issuer)
-    std::function<void(TIbptMemoria&&)> copiaAtualizada; // puts the new in-memory copy in place; called on
-                                                         // the UI thread after a successful run
-    int atrasoInicioMs = 2000;                           // the delay before the run starts (tests use 0)
+    // The program's session (the consult screen's search).
+    TSessaoBancoPtr sessao;
+    // Opens a session for the worker thread; called ON the worker thread.
+    std::function<TSessaoBancoPtr()> novaSessao;
+    // Read on the UI thread when the download starts (server, CA, folder, UF
+    // of the current issuer).
+    std::function<TAtualizacaoIbpt::TConfiguracao()> configuracao;
+    // Puts the new in-memory copy in place; called on the UI thread after a
+    // successful run.
+    std::function<void(TIbptMemoria&&)> copiaAtualizada;
+    // The delay before the run starts (tests use 0).
+    int atrasoInicioMs = 2000;
 };
 
 // "DOWNLOAD TABELA IBPT": a borderless modal dialog that replaces the IBPT
