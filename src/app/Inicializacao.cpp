@@ -18,6 +18,7 @@
 #include "registers/telas/FormularioCfopConsulta.h"
 #include "registers/telas/FormularioClientesConsulta.h"
 #include "registers/telas/FormularioEmissoresConsulta.h"
+#include "registers/telas/FormularioIbptConsulta.h"
 #include "registers/telas/FormularioMensagemRodapeConsulta.h"
 #include "registers/telas/FormularioNaturezaOperacaoConsulta.h"
 #include "registers/telas/FormularioProdutoConsulta.h"
@@ -231,6 +232,28 @@ TfrmPrincipal::TFabricaFormulario doFabrica(std::shared_ptr<iDialogos> aDialogos
     };
 }
 
+// The state of the current issuer (its UF), without moving the issuer list;
+// empty when there is none.
+QString doUfEmissorAtual(TdmDados& aDados) {
+    TRecordSet& emissores = aDados.cdsEmissores;
+    if (!emissores.FindField(QStringLiteral("UF"))) {
+        return {};
+    }
+    const int posicao = emissores.RecNo();
+    QString uf;
+    for (int linha = 1; linha <= emissores.RecordCount(); ++linha) {
+        emissores.MoverPara(linha);
+        if (emissores.FieldByName(QStringLiteral("ID_EMPRESA")).AsInteger() == aDados.IdEmpresaEmissora()) {
+            uf = emissores.FieldByName(QStringLiteral("UF")).AsString().trimmed();
+            break;
+        }
+    }
+    if (posicao > 0) {
+        emissores.MoverPara(posicao);
+    }
+    return uf;
+}
+
 } // namespace
 
 void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
@@ -299,6 +322,29 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
                 TDependenciasConsulta{
                     dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
                 *dados, std::move(cadastro));
+        });
+    // The IBPT table: searched on the program's session; the download runs on a
+    // worker thread with a session of its own and, when it succeeds, the new
+    // copy takes the place of the data module's.
+    aPrincipal.doRegistrarFormulario(
+        QStringLiteral("btnSubMenuIbpt"),
+        [dialogos, dados, pasta = fOpcoes.pastaExecutavel](TfrmPrincipal& aJanela) -> QWidget* {
+            TDependenciasIbpt ibpt;
+            ibpt.sessao = dados->Sessao();
+            ibpt.novaSessao = [] { return TSessaoBanco::New(); };
+            ibpt.configuracao = [dados, pasta] {
+                TAtualizacaoIbpt::TConfiguracao configuracao;
+                configuracao.UrlServidor = TImplantacao::UrlServidorAtualizacao();
+                configuracao.ArquivoCa = TImplantacao::ArquivoCertificadosConfiaveis();
+                configuracao.Pasta = pasta;
+                configuracao.Uf = doUfEmissorAtual(*dados);
+                return configuracao;
+            };
+            ibpt.copiaAtualizada = [dados](TIbptMemoria&& aCopia) { dados->cdsIBPT = std::move(aCopia); };
+            return new TfrmIbptConsulta(
+                TDependenciasConsulta{
+                    dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
+                std::move(ibpt));
         });
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuCfop"),
                                      doFabrica<TfrmCfopConsulta>(dialogos, sessaoDados));

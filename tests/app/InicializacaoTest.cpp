@@ -145,6 +145,19 @@ TEST(InicializacaoTest, CarregaATabelaIbptNaMemoria) {
     EXPECT_DOUBLE_EQ(cavalos->Importado, 6.20);
     EXPECT_DOUBLE_EQ(cavalos->Estadual, 18.00);
     EXPECT_EQ(cavalos->Versao, QStringLiteral("19.2.B"));
+
+    // The menu entry opens the table's consult screen in a page of its own.
+    principal->show();
+    auto* entrada = principal->findChild<QPushButton*>(QStringLiteral("btnSubMenuIbpt"));
+    ASSERT_NE(entrada, nullptr);
+    ASSERT_TRUE(entrada->isEnabled());
+    entrada->click();
+    auto* paginas = principal->findChild<QTabWidget*>(QStringLiteral("pgcContainer"));
+    ASSERT_EQ(paginas->count(), 2);
+    EXPECT_EQ(paginas->tabText(1), QStringLiteral("Tabela IBPT"));
+    EXPECT_EQ(paginas->widget(1)->findChild<QLabel*>(QStringLiteral("lblTitulo"))->text(),
+              QStringLiteral("TABELA IBPT"));
+    EXPECT_TRUE(dialogos->Chamadas().isEmpty());
     principal.reset();
 }
 

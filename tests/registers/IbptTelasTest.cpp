@@ -279,6 +279,9 @@ TEST_P(IbptTelas, DownloadSubstituiATabelaEEntregaANovaCopia) {
         return;
     }
     if (!IsTabelaPublicada(cfg, QStringLiteral("TabelaIBPTaxSP.csv"))) {
+        // Under ./test the stand-in always publishes the shared tables.
+        ASSERT_FALSE(IsServidoresObrigatorios())
+            << "o servidor de teste não publica atualizacao/ibpt/TabelaIBPTaxSP.csv";
         GTEST_SKIP() << "o servidor de teste não publica atualizacao/ibpt/TabelaIBPTaxSP.csv";
     }
     // The table of another state before: the dialog replaces it by São Paulo's.
@@ -345,6 +348,9 @@ TEST_P(IbptTelas, DialogoDestruidoDuranteAExecucaoEsperaATarefa) {
         return;
     }
     if (!IsTabelaPublicada(cfg, QStringLiteral("TabelaIBPTaxMG.csv"))) {
+        // Under ./test the stand-in always publishes the shared tables.
+        ASSERT_FALSE(IsServidoresObrigatorios())
+            << "o servidor de teste não publica atualizacao/ibpt/TabelaIBPTaxMG.csv";
         GTEST_SKIP() << "o servidor de teste não publica atualizacao/ibpt/TabelaIBPTaxMG.csv";
     }
     auto dialogo = std::make_unique<TfrmIbptDownload>(0, ibpt(cfg), fDialogos);
