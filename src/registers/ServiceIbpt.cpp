@@ -41,11 +41,6 @@ QList<TDialeto::TColunaInsercao> doColunas(const TDialeto& aDialeto) {
 // past about fifteen inserts; elsewhere 90 rows (990 values) stay within
 // every database's limit of bound values (999 on older SQLite).
 int doLinhasPorComando(const TDialeto& aDialeto) {
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KARDO_IBPT_LOTE", &ok);
-    if (ok && n > 0) {
-        return n;
-    }
     return aDialeto.TipoBanco() == TipoBanco::Firebird ? 15 : 90;
 }
 
