@@ -249,6 +249,38 @@ QString TDialeto::ParametroPadraoLike(const QString& aParametro) const {
     return QLatin1Char(':') + aParametro;
 }
 
+QString TDialeto::SqlInserirLinhas(const QString& aTabela, const QList<TColunaInsercao>& aColunas,
+                                   int aLinhas) const {
+    QStringList nomes;
+    for (const TColunaInsercao& coluna : aColunas) {
+        nomes.append(coluna.Nome);
+    }
+    const QString insercao =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(aTabela, nomes.join(QLatin1String(", ")));
+    if (fTipoBanco != TipoBanco::Firebird || aLinhas == 1) {
+        const QString linha = QLatin1Char('(') +
+                              QStringList(aColunas.size(), QStringLiteral("?")).join(QLatin1String(", ")) +
+                              QLatin1Char(')');
+        return insercao + QStringList(aLinhas, linha).join(QLatin1String(", "));
+    }
+    // The block's parameters are named P<row>_<column>; in its body a blank
+    // follows the colon, or Qt would take ":P0_0" for a placeholder of its own.
+    QStringList parametros;
+    QString corpo;
+    for (int l = 0; l < aLinhas; ++l) {
+        QStringList valores;
+        for (qsizetype c = 0; c < aColunas.size(); ++c) {
+            const QString nome = QStringLiteral("P%1_%2").arg(l).arg(c);
+            parametros.append(QStringLiteral("%1 %2 = ?").arg(nome, aColunas.at(c).Tipo));
+            valores.append(QLatin1String(": ") + nome);
+        }
+        corpo +=
+            insercao + QLatin1Char('(') + valores.join(QLatin1String(", ")) + QLatin1String(");") + kFimLinha;
+    }
+    return QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN%2%3END")
+        .arg(parametros.join(QLatin1String(", ")), kFimLinha, corpo);
+}
+
 QString TDialeto::SqlAdicionarColuna(const QString& aTabela, const QString& aColuna,
                                      const QString& aTipo) const {
     return QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(aTabela, aColuna, aTipo);

@@ -35,6 +35,19 @@ public:
     // there: it is cast to a long text.
     QString ParametroPadraoLike(const QString& aParametro) const;
 
+    // A column of a statement that inserts rows: its name and its type here.
+    struct TColunaInsercao {
+        QString Nome;
+        QString Tipo;
+    };
+    // One statement inserting aLinhas rows into aTabela, every value a
+    // positional parameter, row after row in the order of aColunas:
+    // "INSERT INTO T (A, B) VALUES (?, ?), (?, ?)". Firebird, which has no
+    // VALUES of several rows, runs the inserts in an EXECUTE BLOCK whose
+    // parameters have the columns' types.
+    QString SqlInserirLinhas(const QString& aTabela, const QList<TColunaInsercao>& aColunas,
+                             int aLinhas) const;
+
     // Catalogue queries. Both return rows when the object exists; the names are
     // bound by name as string parameters in upper case: TABELA (and CAMPO). A
     // table created without quotes is found whatever case the database keeps

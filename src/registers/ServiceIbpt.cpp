@@ -1,6 +1,7 @@
 #include "registers/ServiceIbpt.h"
 
 #include "core/Erro.h"
+#include "data/ConexaoInterfaces.h"
 #include "data/Dialeto.h"
 #include "schema/tabelas/TabelaIbpt.h"
 
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <any>
 #include <optional>
 
@@ -24,47 +26,140 @@ QString doTextoErro(const QSqlError& aErro) {
     throw EKardoException(doTextoErro(erro), erro.nativeErrorCode());
 }
 
-void doInserir(QSqlQuery& aInsercao, const TTabelaIbpt& aTabela,
-               const TServiceIbpt::TProgressoCarga& aProgresso) {
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                            .arg(TB_IBPT::Tabela, TB_IBPT::ID_CODIGO, TB_IBPT::EXTIPI, TB_IBPT::TIPO,
-                                 TB_IBPT::ALIQ_NACIONAL, TB_IBPT::ALIQ_IMPORTADO, TB_IBPT::ALIQ_ESTADUAL,
-                                 TB_IBPT::ALIQ_MUNICIPAL, TB_IBPT::DATA_INICIO)
-                            .arg(TB_IBPT::DATA_FIM, TB_IBPT::VERSAO, TB_IBPT::DESCRICAO);
-    if (!aInsercao.prepare(sql)) {
-        doFalhaConsulta(aInsercao);
+// The columns a load writes, in the order each row binds its values.
+QList<TDialeto::TColunaInsercao> doColunas(const TDialeto& aDialeto) {
+    const QString aliquota = aDialeto.TipoNumerico(15, 2);
+    return {{TB_IBPT::ID_CODIGO, aDialeto.TipoTexto(10)},  {TB_IBPT::EXTIPI, aDialeto.TipoTexto(3)},
+            {TB_IBPT::TIPO, aDialeto.TipoInteiro()},       {TB_IBPT::ALIQ_NACIONAL, aliquota},
+            {TB_IBPT::ALIQ_IMPORTADO, aliquota},           {TB_IBPT::ALIQ_ESTADUAL, aliquota},
+            {TB_IBPT::ALIQ_MUNICIPAL, aliquota},           {TB_IBPT::DATA_INICIO, aDialeto.TipoData()},
+            {TB_IBPT::DATA_FIM, aDialeto.TipoData()},      {TB_IBPT::VERSAO, aDialeto.TipoTexto(20)},
+            {TB_IBPT::DESCRICAO, aDialeto.TipoTexto(1000)}};
+}
+
+// Rows per statement, the fastest measured: Firebird's block runs slower
+// past about fifteen inserts; elsewhere 90 rows (990 values) stay within
+// every database's limit of bound values (999 on older SQLite).
+int doLinhasPorComando(const TDialeto& aDialeto) {
+    return aDialeto.TipoBanco() == TipoBanco::Firebird ? 15 : 90;
+}
+
+// The rows of a table go in statements of several rows each (the last one
+// with what is left), every value a bound parameter. When the database
+// refuses a statement, its rows are written again one at a time, so that the
+// error names the refused row: a refused statement is undone by itself, and
+// on PostgreSQL, where it spoils the whole transaction, a savepoint taken
+// before it is restored first.
+class TCarga {
+public:
+    TCarga(const QSqlDatabase& aBanco, const TDialeto& aDialeto, const TTabelaIbpt& aTabela)
+        : fDialeto(aDialeto), fTabela(aTabela), fColunas(doColunas(aDialeto)),
+          fLinhasPorComando(doLinhasPorComando(aDialeto)),
+          fPontoSalvamento(aDialeto.TipoBanco() == TipoBanco::PostgreSQL), fLote(aBanco), fResto(aBanco),
+          fLinha(aBanco), fDireto(aBanco) {}
+
+    void doGravar(const TServiceIbpt::TProgressoCarga& aProgresso) {
+        const qsizetype total = fTabela.Itens.size();
+        for (qsizetype inicio = 0; inicio < total; inicio += fLinhasPorComando) {
+            const int linhas = static_cast<int>(std::min<qsizetype>(fLinhasPorComando, total - inicio));
+            if (linhas == 1) {
+                doGravarLinha(inicio);
+            } else {
+                doGravarLote(linhas == fLinhasPorComando ? fLote : fResto, inicio, linhas);
+            }
+            if (aProgresso) {
+                aProgresso(static_cast<int>(inicio + linhas));
+            }
+        }
     }
-    const QVariant inicio(aTabela.VigenciaInicio);
-    const QVariant fim(aTabela.VigenciaFim);
-    const QVariant versao(aTabela.Versao);
-    for (qsizetype i = 0; i < aTabela.Itens.size(); ++i) {
-        const TItemIbpt& item = aTabela.Itens.at(i);
-        aInsercao.bindValue(0, item.Codigo);
-        // No exception is an empty text, never null: the column is part of the key.
-        aInsercao.bindValue(1, item.Ex.isNull() ? QStringLiteral("") : item.Ex);
-        aInsercao.bindValue(2, item.Tipo);
-        aInsercao.bindValue(3, item.Nacional);
-        aInsercao.bindValue(4, item.Importado);
-        aInsercao.bindValue(5, item.Estadual);
-        aInsercao.bindValue(6, item.Municipal);
-        aInsercao.bindValue(7, inicio);
-        aInsercao.bindValue(8, fim);
-        aInsercao.bindValue(9, versao);
-        aInsercao.bindValue(10, item.Descricao);
-        if (!aInsercao.exec()) {
-            const QSqlError erro = aInsercao.lastError();
+
+private:
+    void doGravarLote(QSqlQuery& aComando, qsizetype aInicio, int aLinhas) {
+        doPreparar(aComando, aLinhas);
+        if (fPontoSalvamento) {
+            doExecutarDireto(QStringLiteral("SAVEPOINT CARGA_IBPT"));
+        }
+        for (int i = 0; i < aLinhas; ++i) {
+            doVincular(aComando, i * static_cast<int>(fColunas.size()), fTabela.Itens.at(aInicio + i));
+        }
+        if (aComando.exec()) {
+            if (fPontoSalvamento) {
+                doExecutarDireto(QStringLiteral("RELEASE SAVEPOINT CARGA_IBPT"));
+            }
+            return;
+        }
+        const QSqlError erro = aComando.lastError();
+        if (fPontoSalvamento) {
+            doExecutarDireto(QStringLiteral("ROLLBACK TO SAVEPOINT CARGA_IBPT"));
+        }
+        for (qsizetype i = aInicio; i < aInicio + aLinhas; ++i) {
+            doGravarLinha(i);
+        }
+        // Refused together, accepted one by one: the whole statement is named.
+        throw EKardoException(
+            QStringLiteral("códigos %1 a %2 (linhas %3 a %4 do arquivo): %5")
+                .arg(fTabela.Itens.at(aInicio).Codigo, fTabela.Itens.at(aInicio + aLinhas - 1).Codigo)
+                .arg(aInicio + 2)
+                .arg(aInicio + aLinhas + 1)
+                .arg(doTextoErro(erro)),
+            erro.nativeErrorCode());
+    }
+
+    // Row aIndice of the table, line aIndice + 2 of its file (after the header).
+    void doGravarLinha(qsizetype aIndice) {
+        doPreparar(fLinha, 1);
+        const TItemIbpt& item = fTabela.Itens.at(aIndice);
+        doVincular(fLinha, 0, item);
+        if (!fLinha.exec()) {
+            const QSqlError erro = fLinha.lastError();
             throw EKardoException(QStringLiteral("código %1 (linha %2 do arquivo): %3")
                                       .arg(item.Codigo)
-                                      .arg(i + 2)
+                                      .arg(aIndice + 2)
                                       .arg(doTextoErro(erro)),
                                   erro.nativeErrorCode());
         }
-        if (aProgresso && ((i + 1) % 100 == 0 || i + 1 == aTabela.Itens.size())) {
-            aProgresso(static_cast<int>(i + 1));
+    }
+
+    // Each statement is prepared once, when first used.
+    void doPreparar(QSqlQuery& aComando, int aLinhas) const {
+        if (aComando.lastQuery().isEmpty() &&
+            !aComando.prepare(fDialeto.SqlInserirLinhas(TB_IBPT::Tabela, fColunas, aLinhas))) {
+            doFalhaConsulta(aComando);
         }
     }
-}
+
+    void doVincular(QSqlQuery& aComando, int aPrimeiro, const TItemIbpt& aItem) const {
+        aComando.bindValue(aPrimeiro, aItem.Codigo);
+        // No exception is an empty text, never null: the column is part of the key.
+        aComando.bindValue(aPrimeiro + 1, aItem.Ex.isNull() ? QStringLiteral("") : aItem.Ex);
+        aComando.bindValue(aPrimeiro + 2, aItem.Tipo);
+        aComando.bindValue(aPrimeiro + 3, aItem.Nacional);
+        aComando.bindValue(aPrimeiro + 4, aItem.Importado);
+        aComando.bindValue(aPrimeiro + 5, aItem.Estadual);
+        aComando.bindValue(aPrimeiro + 6, aItem.Municipal);
+        aComando.bindValue(aPrimeiro + 7, fTabela.VigenciaInicio);
+        aComando.bindValue(aPrimeiro + 8, fTabela.VigenciaFim);
+        aComando.bindValue(aPrimeiro + 9, fTabela.Versao);
+        aComando.bindValue(aPrimeiro + 10, aItem.Descricao);
+    }
+
+    void doExecutarDireto(const QString& aSql) {
+        if (!fDireto.exec(aSql)) {
+            doFalhaConsulta(fDireto);
+        }
+    }
+
+    const TDialeto& fDialeto;
+    const TTabelaIbpt& fTabela;
+    const QList<TDialeto::TColunaInsercao> fColunas;
+    const int fLinhasPorComando;
+    const bool fPontoSalvamento;
+    // Full statements, the last shorter one, one row, and the savepoints.
+    QSqlQuery fLote;
+    QSqlQuery fResto;
+    QSqlQuery fLinha;
+    QSqlQuery fDireto;
+};
 
 } // namespace
 
@@ -101,15 +196,15 @@ int TServiceIbpt::doCarregar(const TTabelaIbpt& aTabela, const TProgressoCarga& 
     const bool transacaoPropria = !conexao->isTransacaoAberta();
     // Outlives a failure until the rollback: a prepared statement is freed
     // after the transaction it failed in is undone.
-    std::optional<QSqlQuery> insercao;
+    std::optional<TCarga> carga;
     try {
         if (transacaoPropria) {
             conexao->AbrirTransacao();
         }
         doLimpaTabela();
-        insercao.emplace(std::any_cast<QSqlDatabase>(conexao->RetornaConexao()));
-        doInserir(*insercao, aTabela, aProgresso);
-        insercao.reset();
+        carga.emplace(std::any_cast<QSqlDatabase>(conexao->RetornaConexao()), fSessao->Dialeto(), aTabela);
+        carga->doGravar(aProgresso);
+        carga.reset();
         if (transacaoPropria) {
             conexao->FecharTransacao();
         }
@@ -117,7 +212,7 @@ int TServiceIbpt::doCarregar(const TTabelaIbpt& aTabela, const TProgressoCarga& 
         if (transacaoPropria && conexao->isTransacaoAberta()) {
             conexao->CancelarTransacao();
         }
-        insercao.reset();
+        carga.reset();
         doRelancarComPrefixo(QStringLiteral("Erro [CARREGAR TABELA IBPT]: "), e);
     }
     return static_cast<int>(aTabela.Itens.size());

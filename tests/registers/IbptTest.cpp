@@ -252,6 +252,19 @@ TEST_P(Ibpt, RecusaOuFalhaNoMeioDeixamATabelaAnterior) {
     EXPECT_EQ(contar(), 1000);
     EXPECT_EQ(versoes(), "A/A");
 
+    // A refused row in the last, shorter statement of the load, and as the
+    // only row of it.
+    for (const int linhas : {1001, 1081}) {
+        TTabelaIbpt fim = doTabela(linhas, QStringLiteral("B"));
+        fim.Itens.last().Codigo = fim.Itens[1].Codigo;
+        const QString erroFim = doErroDe([&] { servico.doCarregar(fim); });
+        EXPECT_TRUE(erroFim.startsWith(
+            QStringLiteral("Erro [CARREGAR TABELA IBPT]: código 10000001 (linha %1 ").arg(linhas + 1)))
+            << erroFim.toStdString();
+        EXPECT_EQ(contar(), 1000);
+        EXPECT_EQ(versoes(), "A/A");
+    }
+
     // The session goes on working: the next good table replaces the old one.
     EXPECT_EQ(servico.doCarregar(doTabela(1200, QStringLiteral("C"))), 1200);
     EXPECT_EQ(contar(), 1200);
