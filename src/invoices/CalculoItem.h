@@ -105,16 +105,32 @@ public:
     void DefinirExplicar(bool aExplicar);
 
     // Full recomputation (leaving quantity, unit price, discount, insurance,
-    // freight or other charges).
+    // freight or other charges), in this order: subtotal and total; IPI
+    // (base (subtotal − discount) × IPI_BASE); the ICMS base (with the IPI
+    // when IncideIpiNoIcms); Simples credit (base without IPI); own ICMS; ST
+    // (base: operation value + freight + insurance + other charges + IPI −
+    // discount, × ST base %, × (1 + MVA), less the ST reduction; own ICMS as
+    // stored deducted) with its FCP; PIS and COFINS (regime normal: less the
+    // ICMS shown); FCP; approximate tax; retained ST. A tax whose group the
+    // code does not carry, or whose rate is 0, is zero with its base.
     void doCalculaValorProduto(TItemCalculo& aItem);
 
-    // Partial recomputations, on leaving a tax box.
-    void doRecalculaIcmsProprio(TItemCalculo& aItem);    // ICMS own group (also CSOSN 900)
+    // Partial recomputations, on leaving a tax box. For a devolução the ICMS
+    // and ST ones change nothing.
+    // ICMS own group (also CSOSN 900), with the IPI in the base when
+    // IncideIpiNoIcms; then what follows from the own ICMS: ST, FCP and, for
+    // a regime-normal issuer, PIS and COFINS.
+    void doRecalculaIcmsProprio(TItemCalculo& aItem);
     void doRecalculaIcmsSt(TItemCalculo& aItem);         // either ST group
     void doRecalculaCreditoSimples(TItemCalculo& aItem); // Simples credit
     void doRecalculaIpi(TItemCalculo& aItem);            // with the IPI base as typed
     void doRecalculaPis(TItemCalculo& aItem);
     void doRecalculaCofins(TItemCalculo& aItem);
+    // DIFAL (any of V_BC_UF_DEST, P_ICMS_INTER_PART, P_ICMS_INTER,
+    // P_ICMS_UF_DEST above 0; V_ICMS_UF_REMET becomes 0, never a negative
+    // V_ICMS_UF_DEST): single base over VBcUfDest; double base writes the base
+    // it computed into VBcUfDest (raises for a destination rate of 100 %).
+    // Both compute the destination FCP (PFcpUfDest) on that base.
     void doCalculaDifalBaseSimples(TItemCalculo& aItem);
     void doCalculaDifalBaseDupla(TItemCalculo& aItem);
 
