@@ -79,9 +79,15 @@ TDecimal TDecimal::Fracao() const {
 }
 
 TDecimal operator*(TDecimal a, TDecimal b) {
-    // a × b / 10^9 without overflowing for amounts far beyond any invoice:
-    // (integral part of a) × b + (fraction of a) × b / 10^9.
+    // a × b / 10^9, rounded half away from zero. Beyond 2^62 units (4,6
+    // billion) the product is taken as (integral part of a) × b + (fraction
+    // of a) × b / 10^9, which does not overflow.
     const TInteiro escala = TDecimal::kEscala;
+    // Every amount of an invoice: the product fits in 128 bits, one rounding.
+    constexpr TInteiro kLimite = TInteiro(1) << 62;
+    if (a.fValor < kLimite && a.fValor > -kLimite && b.fValor < kLimite && b.fValor > -kLimite) {
+        return TDecimal(dividirArredondando(a.fValor * b.fValor, escala));
+    }
     const TInteiro inteira = a.fValor / escala;
     const TInteiro fracao = a.fValor % escala;
     return TDecimal(inteira * b.fValor + dividirArredondando(fracao * b.fValor, escala));

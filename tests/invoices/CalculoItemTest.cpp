@@ -46,6 +46,11 @@ TEST(Arredondamento, AbntECorte) {
     EXPECT_EQ(TDecimal::DeDouble(-0.5).Texto(), "-0,50");
     EXPECT_EQ((TDecimal::DeDouble(880) / TDecimal::DeDouble(0.82)).Abnt(), TDecimal::DeUnidades(107317, 2));
     EXPECT_THROW(TDecimal::DeInteiro(1) / TDecimal(), EKardoException);
+    // Beyond 2^62 units the product is split and stays exact.
+    EXPECT_EQ(TDecimal::DeInteiro(10'000'000'000) * TDecimal::DeDouble(3.5),
+              TDecimal::DeInteiro(35'000'000'000));
+    EXPECT_EQ((TDecimal::DeInteiro(-10'000'000'000) * TDecimal::DeDouble(0.123456789)).Texto(),
+              "-1.234.567.890,00");
 }
 
 // --- the table of items ---------------------------------------------------
