@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The tax calculation of one invoice item: amounts, bases and taxes, each
 // with the explanation of how it was reached. Widget-free; the item screen,
@@ -22,8 +23,8 @@ struct TContextoItem {
     TTipoNotaFiscal Tipo = TTipoNotaFiscal::Saida;
     TFinalidadeNfe Finalidade = TFinalidadeNfe::Normal;
     TDestinoOperacao Destino = TDestinoOperacao::Interna;
-    bool FreteDestinatario = false; // freight on the recipient's account
-    bool ConsumidorFinal = false;   // the recipient is a final consumer
+    bool FreteDestinatario = false;     // freight on the recipient's account
+    bool ConsumidorFinal = false;       // the recipient is a final consumer
     const TIbptMemoria* Ibpt = nullptr; // the in-memory IBPT table; null: no approximate tax
 };
 
@@ -43,19 +44,21 @@ struct TPercentuaisBase {
 struct TItemCalculo {
     // Typed or copied from the product.
     double Quantidade = 0, VlUnitario = 0, VlDesconto = 0, VlFrete = 0, VlSeguro = 0, VlOutros = 0;
-    QString Cst; // CST (regime normal) or CSOSN (Simples)
+    QString Cst;     // CST (regime normal) or CSOSN (Simples)
     int Origem = -1; // 0..8; -1: not chosen
     QString PisCst, CofinsCst, IpiCst;
     QString Ncm; // NCM_TEMP
     double IcmsAliquota = 0, ReducaoBcIcms = 0, AliquotaIcmsDiferimento = 0;
     double IcmsStAliquota = 0, IcmsStMva = 0, ReducaoBcIcmsSt = 0;
-    double FcpAliquota = 0, FcpStAliquota = 0;
+    double FcpAliquota = 0, FcpStAliquota = 0; // FCP_ALIQUOTA, FCPST_ALIQUOTA
     double SnAliqCredito = 0;
     double PisAliquota = 0, CofinsAliquota = 0, IpiAliquota = 0;
     bool IncideIpiNoIcms = false;
     // Retained ST of earlier stages, per unit (stored as totals = per unit × quantity).
     double RetBaseUnitario = 0, RetRetidoUnitario = 0, RetSubstitutoUnitario = 0, IcmsStRetAliquota = 0;
     // Interstate sale to a final consumer (DIFAL).
+    // VBcUfDest is typed for the single base; the double base writes the base
+    // it was computed on there.
     double VBcUfDest = 0, PIcmsUfDest = 0, PIcmsInter = 0, PIcmsInterPart = 0, PFcpUfDest = 0;
 
     // Computed (bases also typed for a complementar invoice).
@@ -74,15 +77,16 @@ struct TItemCalculo {
 // How one value was reached, as data: shown for the field under the cursor,
 // printed by kardo-admin; it never changes a value.
 struct TExplicacao {
-    QString Campo;      // the item column, e.g. "ICMSST_VBASE"
-    QString Rotulo;     // e.g. "BC ICMS ST"
-    QString Regra;      // the rule in words, e.g. "Base do ICMS ST com MVA"
+    QString Campo;        // the item column, e.g. "ICMSST_VBASE"
+    QString Rotulo;       // e.g. "BC ICMS ST"
+    QString Regra;        // the rule in words, e.g. "Base do ICMS ST com MVA"
     QStringList Entradas; // "name = value" of every input
-    QString Formula;    // with the numbers, e.g. "(100,00 + 10,00 IPI + 0,00 frete) × (1 + 40,00 % MVA) = 154,00"
+    QString
+        Formula; // with the numbers, e.g. "(100,00 + 10,00 IPI + 0,00 frete) × (1 + 40,00 % MVA) = 154,00"
     QString Arredondamento; // "ABNT NBR 5891", "truncado em 2 casas", or empty
     QString Fundamento;     // legal reference, when one applies
     double Valor = 0;
-    QString Texto() const;  // one line: "BC ICMS ST = (...) = 154,00 [ABNT NBR 5891] (LC 87/96 art. 8º, II)"
+    QString Texto() const; // one line: "BC ICMS ST = (...) = 154,00 [ABNT NBR 5891] (LC 87/96 art. 8º, II)"
 };
 
 // A warning that does not stop the save.
@@ -104,10 +108,10 @@ public:
     void doCalculaValorProduto(TItemCalculo& aItem);
 
     // Partial recomputations, on leaving a tax box.
-    void doRecalculaIcmsProprio(TItemCalculo& aItem);       // ICMS own group (also CSOSN 900)
-    void doRecalculaIcmsSt(TItemCalculo& aItem);            // either ST group
-    void doRecalculaCreditoSimples(TItemCalculo& aItem);    // Simples credit
-    void doRecalculaIpi(TItemCalculo& aItem);               // with the IPI base as typed
+    void doRecalculaIcmsProprio(TItemCalculo& aItem);    // ICMS own group (also CSOSN 900)
+    void doRecalculaIcmsSt(TItemCalculo& aItem);         // either ST group
+    void doRecalculaCreditoSimples(TItemCalculo& aItem); // Simples credit
+    void doRecalculaIpi(TItemCalculo& aItem);            // with the IPI base as typed
     void doRecalculaPis(TItemCalculo& aItem);
     void doRecalculaCofins(TItemCalculo& aItem);
     void doCalculaDifalBaseSimples(TItemCalculo& aItem);
@@ -124,6 +128,25 @@ public:
     const TExplicacao* Explicacao(const QString& aCampo) const;
     const QList<TAviso>& Avisos() const;
 
+    // Whether the code of the item carries each group (CST for a regime-normal
+    // issuer, CSOSN for a Simples one; IPI, PIS and COFINS by their CSTs).
+    // A tax whose group the code does not carry is zero.
+    static bool IsIcmsProprio(bool aSimples, const QString& aCst);
+    static bool IsIcmsSt(bool aSimples, const QString& aCst);
+    static bool IsCreditoSimples(bool aSimples, const QString& aCst);
+    static bool IsIpiTributado(const QString& aIpiCst);
+    static bool IsPisCofinsPorAliquota(const QString& aCst); // PIS and COFINS share the CST table
+
 private:
-    // (the implementation's state)
+    struct TValores; // the exact decimals of one calculation (CalculoItem.cpp)
+
+    void doIniciar();
+    void doExplicar(TExplicacao aExplicacao);
+    void doAvisar(const QString& aCampo, const QString& aMensagem);
+
+    TContextoItem fContexto;
+    TPercentuaisBase fPercentuais;
+    bool fExplicar = false;
+    QList<TExplicacao> fExplicacoes;
+    QList<TAviso> fAvisos;
 };
