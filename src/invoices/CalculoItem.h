@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Decimal.h"
 #include "data/IbptMemoria.h"
 
 #include <QList>
@@ -138,11 +139,34 @@ public:
     static bool IsPisCofinsPorAliquota(const QString& aCst); // PIS and COFINS share the CST table
 
 private:
-    struct TValores; // the exact decimals of one calculation (CalculoItem.cpp)
+    // A base with how it was reached (Formula and Arredondamento filled only
+    // while explaining).
+    struct TBase {
+        TDecimal Valor;
+        QString Formula;
+        QString Arredondamento;
+        QString Fundamento;
+    };
 
-    void doIniciar();
+    TBase doBaseIcms(const TItemCalculo& aItem, bool aComIpi) const;
+    TBase doBasePisCofins(const TItemCalculo& aItem, double aPercentual, const char* aRotulo) const;
+    void doCalculaSubTotal(TItemCalculo& aItem);
+    void doCalculaIpi(TItemCalculo& aItem, const TBase* aBase); // null: the base as typed
+    void doCalculaIcms(TItemCalculo& aItem, const TBase& aBase);
+    void doCalculaIcmsSt(TItemCalculo& aItem, const TBase& aBase);
+    void doCalculaFcp(TItemCalculo& aItem, const TBase& aBase);
+    void doCalculaCredito(TItemCalculo& aItem, const TBase& aBase);
+    void doCalculaContribuicao(TItemCalculo& aItem, bool aCofins); // PIS or COFINS
+    void doCalculaPis(TItemCalculo& aItem);
+    void doCalculaCofins(TItemCalculo& aItem);
+    void doCalculaAproximado(TItemCalculo& aItem);
+    void doCalculaRetido(TItemCalculo& aItem);
+    bool IsIpiNaBaseIcms(const TItemCalculo& aItem) const;
+
     void doExplicar(TExplicacao aExplicacao);
+    void doZerado(const char* aCampo, const char* aRotulo, const QString& aMotivo);
     void doAvisar(const QString& aCampo, const QString& aMensagem);
+    void doLimparAvisos(const QString& aCampo);
 
     TContextoItem fContexto;
     TPercentuaisBase fPercentuais;
