@@ -4,8 +4,10 @@
 #include "registers/apoio/ApoioTelasRegistros.h"
 #include "support/DialogosFake.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -40,9 +42,7 @@ protected:
         fAlfa = emissor(QStringLiteral("ALFA COMERCIO LTDA"), QStringLiteral("11222333000181"), 1);
         fBeta = emissor(QStringLiteral("BETA INDUSTRIA SA"), QStringLiteral("99888777000166"), 3);
         fDados->DefinirIdEmpresaEmissora(fAlfa);
-        fSessao->NovaConsulta()
-            ->Sql(QStringLiteral("SELECT * FROM TB_NFE_ITEM WHERE 1 = 0"))
-            .OpenSQL(&fItem);
+        fSessao->NovaConsulta()->Sql(QStringLiteral("SELECT * FROM TB_NFE_ITEM WHERE 1 = 0")).OpenSQL(&fItem);
         fItem.AdicionarCampo({QStringLiteral("DESCRICAO"), TTipoCampo::tcString, 120});
         fItem.AdicionarCampo({QStringLiteral("NCM_TEMP"), TTipoCampo::tcString, 8});
         fItem.Append();
@@ -50,25 +50,29 @@ protected:
 
     int emissor(const QString& aRazao, const QString& aCnpj, int aCrt) const {
         fSessao->NovaConsulta()
-            ->Sql(QStringLiteral("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ, CRT, ALIQUOTA_SN, STATUS) VALUES "
-                                 "(:RAZAO, :CNPJ, :CRT, 2.5, 'ATIVO')"))
+            ->Sql(
+                QStringLiteral("INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, CNPJ, CRT, ALIQUOTA_SN, STATUS) VALUES "
+                               "(:RAZAO, :CNPJ, :CRT, 2.5, 'ATIVO')"))
             .ParamString(QStringLiteral("RAZAO"), aRazao)
             .ParamString(QStringLiteral("CNPJ"), aCnpj)
             .ParamInteger(QStringLiteral("CRT"), aCrt)
             .ExecSQL();
-        return doValor(QStringLiteral("SELECT ID_EMPRESA FROM TB_EMPRESA WHERE CNPJ = '%1'").arg(aCnpj)).toInt();
+        return doValor(QStringLiteral("SELECT ID_EMPRESA FROM TB_EMPRESA WHERE CNPJ = '%1'").arg(aCnpj))
+            .toInt();
     }
 
     void produto(int aId, int aEmpresa, const QString& aDescricao, const TPerfil& aPerfil = {}) const {
         fSessao->NovaConsulta()
             ->Sql(QStringLiteral(
-                "INSERT INTO TB_PRODUTO (ID_PRODUTO, ID_EMPRESA, CODIGO, GTIN, DESCRICAO, UND, UND_TRIBUTAVEL, "
+                "INSERT INTO TB_PRODUTO (ID_PRODUTO, ID_EMPRESA, CODIGO, GTIN, DESCRICAO, UND, "
+                "UND_TRIBUTAVEL, "
                 "NCM, ORIGEM, CST, ID_CSTPIS, ID_CSTCOFINS, ID_CSTIPI, QUANTIDADE_TRIBUTAVEL, VL_UNITARIO, "
                 "ICMS_BASE, ICMS_ALIQUOTA, ICMSST_BASE, ICMSST_ALIQUOTA, ICMSST_MVA, PIS_ALIQUOTA, "
                 "COFINS_ALIQUOTA, VENDA_CFOP_DENTRO, VENDA_CFOP_FORA, DEVOL_CFOP_DENTRO, DEVOL_CFOP_FORA, "
                 "ICMSST_RETVALOR_BASE, ICMSST_RETALIQUOTA, ICMSST_RETIDO_ANTERIORMENTE, ICMSST_SUBSTITUTO, "
-                "INFO_PRODUTO, ESCALA_RELEVANTE) VALUES (:ID, :EMPRESA, :CODIGO, 'SEM GTIN', :DESCRICAO, 'UN', "
-                "'UN', '73181500', '0', :CST, '01', '01', '53', 1, 50.025, 0, :ICMS, :STBASE, :STALIQ, :MVA, "
+                "INFO_PRODUTO, ESCALA_RELEVANTE) VALUES (:ID, :EMPRESA, :CODIGO, 'SEM GTIN', :DESCRICAO, "
+                "'UN', "
+                "'UN', '73181500', '0', :CST, '01', '01', '53', 1, 50, 0, :ICMS, :STBASE, :STALIQ, :MVA, "
                 ":PIS, :COFINS, '5102', '6102', '1202', '2202', 10, 18, 1.8, 1.2, 'LOTE 7', 'NENHUM')"))
             .ParamInteger(QStringLiteral("ID"), aId)
             .ParamInteger(QStringLiteral("EMPRESA"), aEmpresa)
@@ -107,8 +111,29 @@ protected:
         Q_EMIT caixa->editingFinished();
     }
 
+    // A row every check of the save accepts.
+    void preencherValido(bool aSimples) {
+        const auto definir = [this](const char* aCampo, const QVariant& aValor) {
+            fItem.FieldByName(QString::fromLatin1(aCampo)).DefinirValor(aValor);
+        };
+        definir("DESCRICAO", QStringLiteral("PARAFUSO"));
+        definir("UND", QStringLiteral("UN"));
+        definir("CFOP", QStringLiteral("5102"));
+        definir("QUANTIDADE", 1);
+        definir("VL_UNITARIO", 10);
+        definir("SUB_TOTAL", 10);
+        definir("VL_TOTAL", 10);
+        definir("ORIGEM", QStringLiteral("0"));
+        definir("CST", aSimples ? QStringLiteral("102") : QStringLiteral("00"));
+        definir("PIS_CST", QStringLiteral("01"));
+        definir("COFINS_CST", QStringLiteral("01"));
+        definir("IPI_CST", QStringLiteral("53"));
+    }
+
     double campo(const char* aNome) const { return fItem.FieldByName(QString::fromLatin1(aNome)).AsFloat(); }
-    QString texto(const char* aNome) const { return fItem.FieldByName(QString::fromLatin1(aNome)).AsString(); }
+    QString texto(const char* aNome) const {
+        return fItem.FieldByName(QString::fromLatin1(aNome)).AsString();
+    }
 
     QStringList mensagens() const {
         QStringList r;
@@ -130,8 +155,8 @@ TEST_P(ItemNfeTela, TituloAbasERegime) {
     for (int i = 0; i < t->Abas()->count(); ++i) {
         abas << t->Abas()->tabText(i);
     }
-    EXPECT_EQ(abas, (QStringList{"Simples Nacional", "Regime Normal", "IPI", "PIS", "COFINS", "Inf. Adicionais",
-                                 "Combustível", "Partilha de ICMS"}));
+    EXPECT_EQ(abas, (QStringList{"Simples Nacional", "Regime Normal", "IPI", "PIS", "COFINS",
+                                 "Inf. Adicionais", "Combustível", "Partilha de ICMS"}));
     // ALFA is under Simples Nacional.
     EXPECT_TRUE(t->IsSimples());
     EXPECT_EQ(t->EnquadramentoEmpresa(), 0);
@@ -196,7 +221,7 @@ TEST_P(ItemNfeTela, PesquisaComTecladoEEscolhaCopiaOPerfil) {
     EXPECT_EQ(texto("PIS_CST"), QStringLiteral("01"));
     EXPECT_EQ(texto("IPI_CST"), QStringLiteral("53"));
     EXPECT_EQ(texto("INF_ADICIONAL"), QStringLiteral("LOTE 7"));
-    EXPECT_DOUBLE_EQ(campo("VL_UNITARIO"), 50.025);
+    EXPECT_DOUBLE_EQ(campo("VL_UNITARIO"), 50);
     EXPECT_DOUBLE_EQ(campo("ICMS_ALIQUOTA"), 18);
     EXPECT_DOUBLE_EQ(campo("ICMSSTRET_ALIQUOTA"), 18);
     EXPECT_DOUBLE_EQ(campo("ICMSSTRET_RETIDO_ANTERIORMENTE"), 1.8);
@@ -274,7 +299,9 @@ TEST_P(ItemNfeTela, GruposPorCstECsosn) {
         const int indice = lista->findData(QString::fromLatin1(caso.Codigo));
         ASSERT_GE(indice, 0) << caso.Codigo;
         lista->setCurrentIndex(indice);
-        const auto visivel = [&t](const char* aGrupo) { return !controle<QGroupBox>(*t, aGrupo)->isHidden(); };
+        const auto visivel = [&t](const char* aGrupo) {
+            return !controle<QGroupBox>(*t, aGrupo)->isHidden();
+        };
         EXPECT_EQ(visivel("grbICMS_PROPRIO"), caso.Proprio) << caso.Codigo;
         EXPECT_EQ(visivel(caso.Simples ? "grbST_SIMPLES" : "grbST_RN"), caso.St) << caso.Codigo;
         EXPECT_EQ(visivel("grbCreditoSimplesNacional"), caso.Credito) << caso.Codigo;
@@ -306,6 +333,168 @@ TEST_P(ItemNfeTela, DevolucaoPresetaOCodigo) {
     EXPECT_FALSE(controle<QGroupBox>(*t, "grbICMS_PROPRIO")->isHidden());
     EXPECT_FALSE(controle<QGroupBox>(*t, "grbIpiDevolucao")->isHidden());
     EXPECT_FALSE(controle<QDoubleSpinBox>(*t, "VALOR_ICMS")->isReadOnly());
+}
+
+TEST_P(ItemNfeTela, ProdutoRemovidoDepoisDaPesquisa) {
+    produto(1, fAlfa, QStringLiteral("PARAFUSO SEXTAVADO"));
+    auto t = tela();
+    digitar(*t, "DESCRICAO", QStringLiteral("PARAF"));
+    ASSERT_TRUE(t->GradeProduto()->isVisible());
+    fSessao->NovaConsulta()->Sql(QStringLiteral("DELETE FROM TB_PRODUTO WHERE ID_PRODUTO = 1")).ExecSQL();
+    QTest::keyClick(controle<QLineEdit>(*t, "DESCRICAO"), Qt::Key_Down);
+    QTest::keyClick(t->GradeProduto(), Qt::Key_Return);
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("ERRO: PRODUTO não encontrado !")});
+    EXPECT_TRUE(fItem.FieldByName("ID_PRODUTO").IsNulo());
+}
+
+TEST_P(ItemNfeTela, EnterFuncionaComoTab) {
+    auto t = tela();
+    t->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.get()));
+    auto* quantidade = controle<QDoubleSpinBox>(*t, "QUANTIDADE");
+    quantidade->setFocus();
+    QTest::keyClick(quantidade, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), controle<QDoubleSpinBox>(*t, "VALOR_UNITARIO"));
+}
+
+// Every check of the save, in its order, on a row that passes all the others.
+TEST_P(ItemNfeTela, ValidacoesDaGravacao) {
+    struct TCaso {
+        bool Simples;
+        const char* Campo; // emptied (0 for the amounts)
+        const char* Mensagem;
+    };
+    const TCaso casos[] = {
+        {true, "DESCRICAO", "Informe a DESCRICAO do Produto !"},
+        {true, "UND", "Preencha o campo UND !"},
+        {true, "CFOP", "Preencha o campo CFOP !"},
+        {true, "QUANTIDADE", "Preencha o campo QUANTIDADE !"},
+        {true, "VL_TOTAL", "Não existe VALOR TOTAL calculado !"},
+        {true, "ORIGEM", "Preencha o campo ORIGEM !"},
+        {true, "CST", "Preencha o campo CSOSN !"},
+        {false, "ORIGEM", "Preencha o campo ORIGEM !"},
+        {false, "CST", "Preencha o campo CST !"},
+        {true, "PIS_CST", "Preencha o campo PIS !"},
+        {true, "COFINS_CST", "Preencha o campo COFINS !"},
+        {true, "IPI_CST", "Preencha o campo IPI !"},
+        {true, nullptr, nullptr},
+    };
+    for (const TCaso& caso : casos) {
+        fDialogos->Limpar();
+        fDados->DefinirIdEmpresaEmissora(caso.Simples ? fAlfa : fBeta);
+        fItem.Cancel();
+        fItem.Append();
+        preencherValido(caso.Simples);
+        if (caso.Campo != nullptr) {
+            fItem.FieldByName(QString::fromLatin1(caso.Campo)).Limpar();
+        }
+        auto t = tela();
+        clicar(*t, "btnGravar");
+        if (caso.Mensagem == nullptr) {
+            EXPECT_TRUE(fDialogos->Chamadas().isEmpty()) << mensagens().join('\n').toStdString();
+            EXPECT_EQ(t->result(), QDialog::Accepted);
+            EXPECT_EQ(fItem.Estado(), TEstadoRecordSet::Navegacao);
+        } else {
+            EXPECT_EQ(mensagens(), QStringList{QStringLiteral("ERRO: ") + QString::fromUtf8(caso.Mensagem)})
+                << caso.Campo;
+            EXPECT_TRUE(t->isVisible());
+            EXPECT_EQ(fItem.Estado(), TEstadoRecordSet::Insercao);
+        }
+    }
+}
+
+// A complementar or ajuste item has no quantity or total of its own.
+TEST_P(ItemNfeTela, ComplementarSemQuantidadeGrava) {
+    for (TFinalidadeNfe finalidade : {TFinalidadeNfe::Complementar, TFinalidadeNfe::Ajuste}) {
+        fDialogos->Limpar();
+        fItem.Cancel();
+        fItem.Append();
+        preencherValido(true);
+        fItem.FieldByName("QUANTIDADE").DefinirValor(0);
+        fItem.FieldByName("VL_TOTAL").DefinirValor(0);
+        TDependenciasItemNfe d;
+        d.FinalidadeNotaFiscal = finalidade;
+        auto t = tela(d);
+        clicar(*t, "btnGravar");
+        EXPECT_TRUE(fDialogos->Chamadas().isEmpty()) << mensagens().join('\n').toStdString();
+        EXPECT_EQ(t->result(), QDialog::Accepted);
+    }
+}
+
+TEST_P(ItemNfeTela, CalculoAoSairDaQuantidadeEExplicacao) {
+    fDados->DefinirIdEmpresaEmissora(fBeta);
+    TPerfil perfil;
+    perfil.Cst = QStringLiteral("00");
+    produto(1, fBeta, QStringLiteral("PARAFUSO SEXTAVADO"), perfil);
+    auto t = tela();
+    escolher(*t, QStringLiteral("PARAF"));
+    EXPECT_FALSE(controle<QGroupBox>(*t, "grbICMS_PROPRIO")->isHidden());
+
+    informar(*t, "VALOR_UNITARIO", 50.025);
+    informar(*t, "QUANTIDADE", 2);
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty()) << mensagens().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(campo("SUB_TOTAL"), 100.05);
+    EXPECT_DOUBLE_EQ(campo("VL_TOTAL"), 100.05);
+    EXPECT_DOUBLE_EQ(campo("ICMS_VBASE"), 100.05);
+    EXPECT_DOUBLE_EQ(campo("ICMS_VIMPOSTO"), 18.01);
+    // PIS and COFINS come from the calculation too (their bases are its own tests' business).
+    EXPECT_GT(campo("PIS_VIMPOSTO"), 0);
+    EXPECT_GT(campo("COFINS_VIMPOSTO"), 0);
+    EXPECT_DOUBLE_EQ(controle<QDoubleSpinBox>(*t, "VALOR_ICMS")->value(), 18.01);
+    EXPECT_DOUBLE_EQ(controle<QDoubleSpinBox>(*t, "SUB_TOTAL")->value(), 100.05);
+
+    // The ICMS box with the focus: the panel says how 18,01 was reached.
+    auto* icms = controle<QDoubleSpinBox>(*t, "VALOR_ICMS");
+    QFocusEvent foco(QEvent::FocusIn);
+    QApplication::sendEvent(icms, &foco);
+    const auto achou = t->Explicacoes().constFind(QStringLiteral("ICMS_VIMPOSTO"));
+    ASSERT_NE(achou, t->Explicacoes().constEnd());
+    const TExplicacao* explicacao = &achou.value();
+    const QString painel = t->PainelExplicacao()->toPlainText();
+    EXPECT_TRUE(painel.contains(explicacao->Texto())) << painel.toStdString();
+    EXPECT_TRUE(painel.contains(QStringLiteral("18,01"))) << painel.toStdString();
+
+    // The retained ST follows the quantity from the per-unit amounts.
+    informar(*t, "QUANTIDADE", 3);
+    EXPECT_DOUBLE_EQ(campo("ICMSST_RETVALOR_BASE"), 30);
+    informar(*t, "QUANTIDADE", 1);
+    EXPECT_DOUBLE_EQ(campo("ICMSST_RETVALOR_BASE"), 10);
+    EXPECT_DOUBLE_EQ(campo("ICMSSTRET_RETIDO_ANTERIORMENTE"), 1.8);
+}
+
+TEST_P(ItemNfeTela, CapturaItemSimples) {
+    produto(1, fAlfa, QStringLiteral("PARAFUSO SEXTAVADO"));
+    auto t = tela();
+    escolher(*t, QStringLiteral("PARAF"));
+    informar(*t, "VALOR_UNITARIO", 50.025);
+    informar(*t, "QUANTIDADE", 2);
+    EXPECT_DOUBLE_EQ(campo("SN_VBASE"), 100.05);
+    EXPECT_DOUBLE_EQ(campo("SN_VCREDITO"), 2.50);
+    t->doExibirExplicacao(QStringLiteral("SN_VCREDITO"));
+    EXPECT_TRUE(t->PainelExplicacao()->toPlainText().contains(QStringLiteral("2,50")));
+    EXPECT_TRUE(t->grab().save(doPastaCapturas() + QStringLiteral("/nfe-item-simples.png")));
+}
+
+TEST_P(ItemNfeTela, CapturaItemSt) {
+    fDados->DefinirIdEmpresaEmissora(fBeta);
+    TPerfil perfil;
+    perfil.Cst = QStringLiteral("10");
+    perfil.IcmsAliquota = 12;
+    perfil.IcmsStBase = 100;
+    perfil.IcmsStAliquota = 18;
+    perfil.IcmsStMva = 40;
+    produto(1, fBeta, QStringLiteral("PARAFUSO SEXTAVADO"), perfil);
+    auto t = tela();
+    escolher(*t, QStringLiteral("PARAF"));
+    EXPECT_FALSE(controle<QGroupBox>(*t, "grbST_RN")->isHidden());
+    informar(*t, "VALOR_UNITARIO", 100);
+    informar(*t, "QUANTIDADE", 1);
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty()) << mensagens().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(campo("ICMSST_VBASE"), 140.00);
+    EXPECT_DOUBLE_EQ(campo("ICMSST_VIMPOSTO"), 13.20);
+    t->doExibirExplicacao(QStringLiteral("ICMSST_VIMPOSTO"));
+    EXPECT_TRUE(t->PainelExplicacao()->toPlainText().contains(QStringLiteral("13,20")));
+    EXPECT_TRUE(t->grab().save(doPastaCapturas() + QStringLiteral("/nfe-item-st.png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, ItemNfeTela, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);

@@ -3,7 +3,6 @@
 #include "core/Erro.h"
 #include "core/FormatoLocal.h"
 #include "data/DataModuleDados.h"
-#include "invoices/LinhaItem.h"
 #include "models/ModeloRecordSet.h"
 #include "registers/CodigosFiscais.h"
 #include "registers/ServiceProduto.h"
@@ -138,7 +137,21 @@ TfrmNfeCadastroProduto::TfrmNfeCadastroProduto(TRecordSet& acdsItem, TdmDados& a
     doMontarPesquisa();
 }
 
-TfrmNfeCadastroProduto::~TfrmNfeCadastroProduto() = default;
+TfrmNfeCadastroProduto::~TfrmNfeCadastroProduto() {
+    // Hiding the dialog moves the focus out of a box: nothing may recompute then.
+    fFechado = true;
+    const QList<QWidget*> editores = findChildren<QWidget*>();
+    for (QWidget* editor : editores) {
+        editor->removeEventFilter(this);
+        editor->disconnect(this);
+    }
+}
+
+void TfrmNfeCadastroProduto::done(int aResultado) {
+    // A box left by closing recomputes nothing: the row is posted or about to be cancelled.
+    fFechado = true;
+    TfrmPadraoCadastro::done(aResultado);
+}
 
 // --- Layout ---------------------------------------------------------------
 
@@ -151,9 +164,9 @@ QGridLayout* TfrmNfeCadastroProduto::doNovaAba(const QString& aTitulo, const QSt
 }
 
 QDoubleSpinBox* TfrmNfeCadastroProduto::doNumero(QGridLayout* aGrade, const QString& aRotulo,
-                                                 const QString& aNome, QLatin1StringView aCampo, int aDecimais,
-                                                 int aLinha, int aColuna, TRecalculo aRecalculo,
-                                                 bool aSomenteLeitura) {
+                                                 const QString& aNome, QLatin1StringView aCampo,
+                                                 int aDecimais, int aLinha, int aColuna,
+                                                 TRecalculo aRecalculo, bool aSomenteLeitura) {
     auto* editor = new QDoubleSpinBox();
     editor->setObjectName(aNome);
     editor->setDecimals(aDecimais);
@@ -210,8 +223,8 @@ void TfrmNfeCadastroProduto::doMontarTopo() {
     DESCRICAO = doNovoEditor(QStringLiteral("DESCRICAO"), kDescricao, TCaixaTexto::Maiusculas);
     DESCRICAO->setMaxLength(120);
     DESCRICAO->installEventFilter(this);
-    doPosicionar(QStringLiteral("Digite o Código Interno, Descrição do Produto ou GTIN"), DESCRICAO, DESCRICAO, 0,
-                 0, 4, g);
+    doPosicionar(QStringLiteral("Digite o Código Interno, Descrição do Produto ou GTIN"), DESCRICAO,
+                 DESCRICAO, 0, 0, 4, g);
     UND = doLista(g, QStringLiteral("UND"), QStringLiteral("UND"), I::UND, 0, 4);
     CFOP = doLista(g, QStringLiteral("CFOP"), QStringLiteral("CFOP"), I::CFOP, 0, 5);
     CFOP->setMinimumWidth(150);
@@ -234,21 +247,22 @@ void TfrmNfeCadastroProduto::doMontarTopo() {
     doTexto(g, QStringLiteral("Item Pedido"), QStringLiteral("ITEM_PEDIDO"), I::ITEM_PEDIDO, 10, 2, 4);
 }
 
-QGroupBox* TfrmNfeCadastroProduto::doMontarSt(QGridLayout* aGrade, const QString& aSufixo, const QString& aNome,
-                                              int aLinha) {
+QGroupBox* TfrmNfeCadastroProduto::doMontarSt(QGridLayout* aGrade, const QString& aSufixo,
+                                              const QString& aNome, int aLinha) {
     QGridLayout* st = nullptr;
-    QGroupBox* grupo = doGrupo(aGrade, QStringLiteral("ICMS Substituição Tributária"), aNome, aLinha, 0, 5, &st);
-    doNumero(st, QStringLiteral("Vl. B.C. ST"), QStringLiteral("ICMSST_VBASE_") + aSufixo, I::ICMSST_VBASE, 2, 0,
-             0, TRecalculo::IcmsSt);
+    QGroupBox* grupo =
+        doGrupo(aGrade, QStringLiteral("ICMS Substituição Tributária"), aNome, aLinha, 0, 5, &st);
+    doNumero(st, QStringLiteral("Vl. B.C. ST"), QStringLiteral("ICMSST_VBASE_") + aSufixo, I::ICMSST_VBASE, 2,
+             0, 0, TRecalculo::IcmsSt);
     doNumero(st, QStringLiteral("% MVA"), QStringLiteral("ICMSST_MVA_") + aSufixo, I::ICMSST_MVA, 2, 0, 1,
              TRecalculo::IcmsSt);
-    doNumero(st, QStringLiteral("% ST"), QStringLiteral("ICMSST_ALIQUOTA_") + aSufixo, I::ICMSST_ALIQUOTA, 2, 0,
-             2, TRecalculo::IcmsSt);
+    doNumero(st, QStringLiteral("% ST"), QStringLiteral("ICMSST_ALIQUOTA_") + aSufixo, I::ICMSST_ALIQUOTA, 2,
+             0, 2, TRecalculo::IcmsSt);
     doNumero(st, QStringLiteral("% Red. B.C."), QStringLiteral("REDUCAO_BC_ICMS_ST_") + aSufixo,
              I::REDUCAO_BC_ICMS_ST, 2, 0, 3, TRecalculo::IcmsSt);
     QDoubleSpinBox* valorSt =
-        doNumero(st, QStringLiteral("Vl. ICMS ST"), aSufixo == QLatin1String("RN") ? QStringLiteral("VALOR_ST_RN")
-                                                                                   : QStringLiteral("VALOR_ST"),
+        doNumero(st, QStringLiteral("Vl. ICMS ST"),
+                 aSufixo == QLatin1String("RN") ? QStringLiteral("VALOR_ST_RN") : QStringLiteral("VALOR_ST"),
                  I::ICMSST_VIMPOSTO, 2, 0, 4, TRecalculo::IcmsSt, true);
     (aSufixo == QLatin1String("RN") ? VALOR_ST_RN : VALOR_ST) = valorSt;
     grupo->setVisible(false);
@@ -257,8 +271,8 @@ QGroupBox* TfrmNfeCadastroProduto::doMontarSt(QGridLayout* aGrade, const QString
 
 void TfrmNfeCadastroProduto::doMontarGruposComuns(QGridLayout* aGrade, const QString& aSufixo, int aLinha) {
     QGridLayout* repasse = nullptr;
-    doGrupo(aGrade, QStringLiteral("Repasse de ICMS ST"), QStringLiteral("grbRepasse_") + aSufixo, aLinha, 0, 3,
-            &repasse);
+    doGrupo(aGrade, QStringLiteral("Repasse de ICMS ST"), QStringLiteral("grbRepasse_") + aSufixo, aLinha, 0,
+            3, &repasse);
     // Typed amounts are totals of the current quantity.
     QDoubleSpinBox* baseRetida =
         doNumero(repasse, QStringLiteral(" B.C. Retido"), QStringLiteral("ICMSST_RETVALOR_BASE_") + aSufixo,
@@ -278,43 +292,43 @@ void TfrmNfeCadastroProduto::doMontarGruposComuns(QGridLayout* aGrade, const QSt
     doGrupo(aGrade, QStringLiteral("ICMS FCP"), QStringLiteral("grbFcp_") + aSufixo, aLinha, 3, 2, &fcp);
     doNumero(fcp, QStringLiteral(" Vl. B.C. FCP"), QStringLiteral("FCP_VBASE_") + aSufixo, I::FCP_VBASE, 2, 0,
              0, TRecalculo::Nenhum, true);
-    doNumero(fcp, QStringLiteral("% FCP"), QStringLiteral("FCP_ALIQUOTA_") + aSufixo, I::FCP_ALIQUOTA, 2, 0, 1,
-             TRecalculo::Total);
-    doNumero(fcp, QStringLiteral("Vl. FCP"), QStringLiteral("FCP_VIMPOSTO_") + aSufixo, I::FCP_VIMPOSTO, 2, 0, 2,
-             TRecalculo::Nenhum, true);
+    doNumero(fcp, QStringLiteral("% FCP"), QStringLiteral("FCP_ALIQUOTA_") + aSufixo, I::FCP_ALIQUOTA, 2, 0,
+             1, TRecalculo::Total);
+    doNumero(fcp, QStringLiteral("Vl. FCP"), QStringLiteral("FCP_VIMPOSTO_") + aSufixo, I::FCP_VIMPOSTO, 2, 0,
+             2, TRecalculo::Nenhum, true);
 }
 
 void TfrmNfeCadastroProduto::doMontarSimples() {
     QGridLayout* g = doNovaAba(QStringLiteral("Simples Nacional"), QStringLiteral("tsSimplesNacional"));
     tsSimples = pgcItem->widget(pgcItem->count() - 1);
-    ORIGEM_SIMPLES = doLista(g, QStringLiteral("Origem"), QStringLiteral("ORIGEM_SIMPLES"), I::ORIGEM, 0, 0, 2);
+    ORIGEM_SIMPLES =
+        doLista(g, QStringLiteral("Origem"), QStringLiteral("ORIGEM_SIMPLES"), I::ORIGEM, 0, 0, 2);
     CSOSN = doLista(g, QStringLiteral("CSOSN"), QStringLiteral("CSOSN"), I::CST, 0, 2, 3);
     grbST_SIMPLES = doMontarSt(g, QStringLiteral("SN"), QStringLiteral("grbST_SIMPLES"), 2);
     doMontarGruposComuns(g, QStringLiteral("SN"), 3);
 
     QGridLayout* credito = nullptr;
-    grbCreditoSimplesNacional =
-        doGrupo(g, QStringLiteral("Créditos ICMS Simples Nacional"), QStringLiteral("grbCreditoSimplesNacional"),
-                4, 0, 3, &credito);
+    grbCreditoSimplesNacional = doGrupo(g, QStringLiteral("Créditos ICMS Simples Nacional"),
+                                        QStringLiteral("grbCreditoSimplesNacional"), 4, 0, 3, &credito);
     doNumero(credito, QStringLiteral(" Vl. B.C. SN"), QStringLiteral("SN_VBASE"), I::SN_VBASE, 2, 0, 0,
              TRecalculo::CreditoSimples, true);
     doNumero(credito, QStringLiteral("% SN"), QStringLiteral("SN_ALIQCREDITO"), I::SN_ALIQCREDITO, 2, 0, 1,
              TRecalculo::CreditoSimples);
-    doNumero(credito, QStringLiteral("Vl. Crédito SN"), QStringLiteral("SN_VCREDITO"), I::SN_VCREDITO, 2, 0, 2,
-             TRecalculo::Nenhum, true);
+    doNumero(credito, QStringLiteral("Vl. Crédito SN"), QStringLiteral("SN_VCREDITO"), I::SN_VCREDITO, 2, 0,
+             2, TRecalculo::Nenhum, true);
     grbCreditoSimplesNacional->setVisible(false);
 
     QGridLayout* csosn900 = nullptr;
-    grbCsosn900 = doGrupo(g, QStringLiteral("Destaque Imposto ( CSOSN 900 )"), QStringLiteral("grbCsosn900"), 5,
-                          0, 5, &csosn900);
+    grbCsosn900 = doGrupo(g, QStringLiteral("Destaque Imposto ( CSOSN 900 )"), QStringLiteral("grbCsosn900"),
+                          5, 0, 5, &csosn900);
     doNumero(csosn900, QStringLiteral(" Vl. B.C."), QStringLiteral("ICMS_VBASE_SN"), I::ICMS_VBASE, 2, 0, 0,
              TRecalculo::Csosn900);
-    doNumero(csosn900, QStringLiteral("% ICMS"), QStringLiteral("ICMS_ALIQUOTA_SN"), I::ICMS_ALIQUOTA, 2, 0, 1,
-             TRecalculo::Csosn900);
+    doNumero(csosn900, QStringLiteral("% ICMS"), QStringLiteral("ICMS_ALIQUOTA_SN"), I::ICMS_ALIQUOTA, 2, 0,
+             1, TRecalculo::Csosn900);
     VALOR_ICMS_SIMPLES = doNumero(csosn900, QStringLiteral("Vl. ICMS"), QStringLiteral("VALOR_ICMS_SIMPLES"),
                                   I::ICMS_VIMPOSTO, 2, 0, 2, TRecalculo::Nenhum, true);
-    doNumero(csosn900, QStringLiteral("% Red. B.C."), QStringLiteral("REDUCAO_BC_ICMS_SN"), I::REDUCAO_BC_ICMS, 2,
-             0, 3, TRecalculo::Csosn900);
+    doNumero(csosn900, QStringLiteral("% Red. B.C."), QStringLiteral("REDUCAO_BC_ICMS_SN"),
+             I::REDUCAO_BC_ICMS, 2, 0, 3, TRecalculo::Csosn900);
     grbCsosn900->setVisible(false);
     g->setRowStretch(6, 1);
 
@@ -340,10 +354,10 @@ void TfrmNfeCadastroProduto::doMontarRegimeNormal() {
              TRecalculo::IcmsProprio);
     doNumero(proprio, QStringLiteral("% ICMS"), QStringLiteral("ICMS_ALIQUOTA_RN"), I::ICMS_ALIQUOTA, 2, 0, 1,
              TRecalculo::IcmsProprio);
-    VALOR_ICMS = doNumero(proprio, QStringLiteral("Vl. ICMS"), QStringLiteral("VALOR_ICMS"), I::ICMS_VIMPOSTO, 2,
-                          0, 2, TRecalculo::Nenhum, true);
-    doNumero(proprio, QStringLiteral("% Red. B.C."), QStringLiteral("REDUCAO_BC_ICMS_RN"), I::REDUCAO_BC_ICMS, 2,
-             0, 3, TRecalculo::IcmsProprio);
+    VALOR_ICMS = doNumero(proprio, QStringLiteral("Vl. ICMS"), QStringLiteral("VALOR_ICMS"), I::ICMS_VIMPOSTO,
+                          2, 0, 2, TRecalculo::Nenhum, true);
+    doNumero(proprio, QStringLiteral("% Red. B.C."), QStringLiteral("REDUCAO_BC_ICMS_RN"), I::REDUCAO_BC_ICMS,
+             2, 0, 3, TRecalculo::IcmsProprio);
     doNumero(proprio, QStringLiteral("% ICMS Dif."), QStringLiteral("ALIQUOTA_ICMS_DIFERIMENTO"),
              I::ALIQUOTA_ICMS_DIFERIMENTO, 2, 0, 4, TRecalculo::IcmsProprio);
     doNumero(proprio, QStringLiteral("Vl. ICMS Dif."), QStringLiteral("VIMPOSTO_ICMS_DIFERIMENTO"),
@@ -370,7 +384,8 @@ void TfrmNfeCadastroProduto::doMontarIpi() {
     IPI_CST = doLista(g, QStringLiteral("IPI"), QStringLiteral("IPI_CST"), I::IPI_CST, 0, 0, 4);
     IPI_VBASE = doNumero(g, QStringLiteral(" Vl. B.C."), QStringLiteral("IPI_VBASE"), I::IPI_VBASE, 2, 1, 0,
                          TRecalculo::Ipi);
-    doNumero(g, QStringLiteral("% IPI"), QStringLiteral("IPI_ALIQUOTA"), I::IPI_ALIQUOTA, 2, 1, 1, TRecalculo::Ipi);
+    doNumero(g, QStringLiteral("% IPI"), QStringLiteral("IPI_ALIQUOTA"), I::IPI_ALIQUOTA, 2, 1, 1,
+             TRecalculo::Ipi);
     doNumero(g, QStringLiteral("Vl. IPI"), QStringLiteral("IPI_VIMPOSTO"), I::IPI_VIMPOSTO, 2, 1, 2,
              TRecalculo::Nenhum, true);
     doTexto(g, QStringLiteral("Enq."), QStringLiteral("IPI_ENQUADRAMENTO"), I::IPI_ENQUADRAMENTO, 3, 2, 0);
@@ -378,24 +393,26 @@ void TfrmNfeCadastroProduto::doMontarIpi() {
     doTexto(g, QStringLiteral("Selo"), QStringLiteral("IPI_SELO"), I::IPI_SELO, 60, 2, 2);
     doNumero(g, QStringLiteral("Qtde Selos"), QStringLiteral("IPI_SELOQT"), I::IPI_SELOQT, 0, 2, 3,
              TRecalculo::Nenhum);
-    doTexto(g, QStringLiteral("CNPJ Produto"), QStringLiteral("IPI_CNPJPRODUTO"), I::IPI_CNPJPRODUTO, 20, 3, 0, 2);
+    doTexto(g, QStringLiteral("CNPJ Produto"), QStringLiteral("IPI_CNPJPRODUTO"), I::IPI_CNPJPRODUTO, 20, 3,
+            0, 2);
 
     QGridLayout* devolucao = nullptr;
-    grbIpiDevolucao = doGrupo(g, QStringLiteral("Destaque de IPI na Devolução"), QStringLiteral("grbIpiDevolucao"),
-                              8, 0, 3, &devolucao);
+    grbIpiDevolucao = doGrupo(g, QStringLiteral("Destaque de IPI na Devolução"),
+                              QStringLiteral("grbIpiDevolucao"), 8, 0, 3, &devolucao);
     doNumero(devolucao, QStringLiteral("% Devolução"), QStringLiteral("DEVOLUCAO_PORCENTAGEM"),
              I::DEVOLUCAO_PORCENTAGEM, 2, 0, 0, TRecalculo::Nenhum);
-    doNumero(devolucao, QStringLiteral("Vl. IPI Devolução"), QStringLiteral("IPI_VDEVOLUCAO"), I::IPI_VDEVOLUCAO,
-             2, 0, 1, TRecalculo::Nenhum);
+    doNumero(devolucao, QStringLiteral("Vl. IPI Devolução"), QStringLiteral("IPI_VDEVOLUCAO"),
+             I::IPI_VDEVOLUCAO, 2, 0, 1, TRecalculo::Nenhum);
     grbIpiDevolucao->setVisible(false);
 
     INCIDENCIA_IPI_ICMS = new QCheckBox(QStringLiteral("IPI integra B.C. do ICMS"));
     INCIDENCIA_IPI_ICMS->setObjectName(QStringLiteral("INCIDENCIA_IPI_ICMS"));
     Vinculo().doVincular(INCIDENCIA_IPI_ICMS, nome(I::INCIDE_IPI_NO_ICMS));
     g->addWidget(INCIDENCIA_IPI_ICMS, 10, 0, 1, 3);
-    connect(INCIDENCIA_IPI_ICMS, &QCheckBox::clicked, this, [this] { doRecalcular(TRecalculo::IcmsProprio); });
-    g->addWidget(new QLabel(QStringLiteral("* % da B.C. = 0 o sistema considera 100% sobre o Valor Total")), 11, 0,
-                 1, 4);
+    connect(INCIDENCIA_IPI_ICMS, &QCheckBox::clicked, this,
+            [this] { doRecalcular(TRecalculo::IcmsProprio); });
+    g->addWidget(new QLabel(QStringLiteral("* % da B.C. = 0 o sistema considera 100% sobre o Valor Total")),
+                 11, 0, 1, 4);
     g->setRowStretch(12, 1);
 }
 
@@ -403,14 +420,14 @@ void TfrmNfeCadastroProduto::doMontarPisCofins(const QString& aTitulo, const QSt
                                                QLatin1StringView aCst, QLatin1StringView aBase,
                                                QLatin1StringView aAliquota, QLatin1StringView aImposto) {
     QGridLayout* g = doNovaAba(aTitulo, QStringLiteral("ts") + aSufixo);
-    (aSufixo == QLatin1String("PIS") ? PIS_CST : COFINS_CST) =
-        doLista(g, aTitulo, nome(aCst), aCst, 0, 0, 3);
+    (aSufixo == QLatin1String("PIS") ? PIS_CST : COFINS_CST) = doLista(g, aTitulo, nome(aCst), aCst, 0, 0, 3);
     const TRecalculo recalculo = aSufixo == QLatin1String("PIS") ? TRecalculo::Pis : TRecalculo::Cofins;
     doNumero(g, QStringLiteral(" Vl. B.C."), nome(aBase), aBase, 2, 1, 0, recalculo);
     doNumero(g, QStringLiteral("% ") + aTitulo, nome(aAliquota), aAliquota, 2, 1, 1, recalculo);
-    doNumero(g, QStringLiteral("Vl. ") + aTitulo, nome(aImposto), aImposto, 2, 1, 2, TRecalculo::Nenhum, true);
-    g->addWidget(new QLabel(QStringLiteral("* % da B.C. = 0 o sistema considera 100% sobre o Valor Total")), 4, 0,
-                 1, 3);
+    doNumero(g, QStringLiteral("Vl. ") + aTitulo, nome(aImposto), aImposto, 2, 1, 2, TRecalculo::Nenhum,
+             true);
+    g->addWidget(new QLabel(QStringLiteral("* % da B.C. = 0 o sistema considera 100% sobre o Valor Total")),
+                 4, 0, 1, 3);
     g->addWidget(new QLabel(QStringLiteral(
                      "** Quando FRETE for por conta do Destinatário, o valor não compõe a Base de Cálculo")),
                  5, 0, 1, 3);
@@ -430,8 +447,8 @@ void TfrmNfeCadastroProduto::doMontarAdicionais() {
 
 void TfrmNfeCadastroProduto::doMontarCombustivel() {
     QGridLayout* g = doNovaAba(QStringLiteral("Combustível"), QStringLiteral("tsCombustivel"));
-    doNumero(g, QStringLiteral("Qtde Tributável"), QStringLiteral("QUANTIDADE_TRIBUTAVEL"), I::QUANTIDADE_TRIBUTAVEL,
-             3, 0, 0, TRecalculo::Nenhum);
+    doNumero(g, QStringLiteral("Qtde Tributável"), QStringLiteral("QUANTIDADE_TRIBUTAVEL"),
+             I::QUANTIDADE_TRIBUTAVEL, 3, 0, 0, TRecalculo::Nenhum);
     UND_TRIBUTAVEL = doLista(g, QStringLiteral("UND Tributável"), QStringLiteral("UND_TRIBUTAVEL"),
                              I::UND_TRIBUTAVEL, 0, 1);
     doTexto(g, QStringLiteral("Cód. ANP"), QStringLiteral("ANP"), I::ANP, 9, 0, 2);
@@ -449,14 +466,15 @@ void TfrmNfeCadastroProduto::doMontarPartilha() {
     const TEntrada entradas[] = {
         {" Vl. B.C. Destino", I::V_BC_UF_DEST, "Base de Cálculo de ICMS na UF de Destino"},
         {"% ICMS Destino", I::P_ICMS_UF_DEST, "Alíquota de ICMS nas operações internas da UF de Destino"},
-        {"% ICMS Inter.", I::P_ICMS_INTER, "Alíquota de ICMS interestadual das UFs envolvidas (4%, 7% ou 12%)"},
+        {"% ICMS Inter.", I::P_ICMS_INTER,
+         "Alíquota de ICMS interestadual das UFs envolvidas (4%, 7% ou 12%)"},
         {"% ICMS Partilha", I::P_ICMS_INTER_PART,
          "Percentual de ICMS interestadual para UF de Destino (100% desde 2019)"},
     };
     int coluna = 0;
     for (const TEntrada& e : entradas) {
-        QDoubleSpinBox* editor = doNumero(g, QString::fromUtf8(e.Rotulo), nome(e.Campo), e.Campo, 2, 0, coluna++,
-                                          TRecalculo::DifalBaseSimples);
+        QDoubleSpinBox* editor = doNumero(g, QString::fromUtf8(e.Rotulo), nome(e.Campo), e.Campo, 2, 0,
+                                          coluna++, TRecalculo::DifalBaseSimples);
         editor->setToolTip(QString::fromUtf8(e.Dica));
     }
     doNumero(g, QStringLiteral("Vl. ICMS UF Dest."), nome(I::V_ICMS_UF_DEST), I::V_ICMS_UF_DEST, 2, 1, 0,
@@ -506,6 +524,7 @@ void TfrmNfeCadastroProduto::showEvent(QShowEvent* aEvento) {
 }
 
 void TfrmNfeCadastroProduto::FormShow() {
+    fFechado = false;
     pgcItem->setCurrentIndex(0);
     VALOR_DESCONTO->setEnabled(fDependencias.PermiteDesconto);
     try {
@@ -570,7 +589,9 @@ void TfrmNfeCadastroProduto::doLerRetidoUnitario() {
     // The stored retained amounts are totals of the row's quantity.
     const TRecordSet& item = Registro();
     const double quantidade = valor(item, I::QUANTIDADE);
-    const auto porUnidade = [quantidade](double aTotal) { return quantidade > 0 ? aTotal / quantidade : aTotal; };
+    const auto porUnidade = [quantidade](double aTotal) {
+        return quantidade > 0 ? aTotal / quantidade : aTotal;
+    };
     fRetBaseUnitario = porUnidade(valor(item, I::ICMSST_RETVALOR_BASE));
     fRetRetidoUnitario = porUnidade(valor(item, I::ICMSSTRET_RETIDO_ANTERIORMENTE));
     fRetSubstitutoUnitario = porUnidade(valor(item, I::ICMSSTRET_SUBSTITUTO));
@@ -595,8 +616,8 @@ void TfrmNfeCadastroProduto::doAjustaAbaSimplesNacional() {
 }
 
 void TfrmNfeCadastroProduto::doAjustaCFOP() {
-    const QString tipo = fDependencias.TipoNotaFiscal == TTipoNotaFiscal::Entrada ? QStringLiteral("E")
-                                                                                   : QStringLiteral("S");
+    const QString tipo =
+        fDependencias.TipoNotaFiscal == TTipoNotaFiscal::Entrada ? QStringLiteral("E") : QStringLiteral("S");
     QString operacao = QStringLiteral("D");
     if (fDependencias.DestinoOperacao == TDestinoOperacao::Interestadual) {
         operacao = QStringLiteral("F");
@@ -622,9 +643,10 @@ void TfrmNfeCadastroProduto::doAjustaCampoDevolucao() {
     if (fDependencias.FinalidadeNotaFiscal != TFinalidadeNfe::Devolucao) {
         return;
     }
-    Item().FieldByName(nome(I::CST)).DefinirValor(pgcItem->isTabVisible(pgcItem->indexOf(tsSimples))
-                                                      ? QStringLiteral("900")
-                                                      : QStringLiteral("90"));
+    Item()
+        .FieldByName(nome(I::CST))
+        .DefinirValor(pgcItem->isTabVisible(pgcItem->indexOf(tsSimples)) ? QStringLiteral("900")
+                                                                         : QStringLiteral("90"));
 }
 
 void TfrmNfeCadastroProduto::doAjustaCampoCsosn900() {
@@ -639,8 +661,8 @@ void TfrmNfeCadastroProduto::doAjustaCampoCsosn900() {
         grbIpiDevolucao->setVisible(cst == QLatin1String("90"));
     }
     const TFinalidadeNfe finalidade = fDependencias.FinalidadeNotaFiscal;
-    const bool editavel = finalidade == TFinalidadeNfe::Complementar || finalidade == TFinalidadeNfe::Ajuste ||
-                          finalidade == TFinalidadeNfe::Devolucao;
+    const bool editavel = finalidade == TFinalidadeNfe::Complementar ||
+                          finalidade == TFinalidadeNfe::Ajuste || finalidade == TFinalidadeNfe::Devolucao;
     for (QDoubleSpinBox* caixa : {VALOR_ICMS, VALOR_ST_RN, VALOR_ST, VALOR_ICMS_SIMPLES}) {
         caixa->setReadOnly(!editavel);
     }
@@ -766,9 +788,9 @@ void TfrmNfeCadastroProduto::doCarregaProduto() {
             fRetBaseUnitario = valor(cdsProduto, P::ICMSST_RETVALOR_BASE);
             fRetRetidoUnitario = valor(cdsProduto, P::ICMSST_RETIDO_ANTERIORMENTE);
             fRetSubstitutoUnitario = valor(cdsProduto, P::ICMSST_SUBSTITUTO);
-            for (QLatin1StringView campo : {I::ICMS_VBASE, I::ICMS_VIMPOSTO, I::ICMSST_VBASE, I::ICMSST_VIMPOSTO,
-                                            I::PIS_VBASE, I::PIS_VIMPOSTO, I::COFINS_VBASE, I::COFINS_VIMPOSTO,
-                                            I::IPI_VBASE, I::IPI_VIMPOSTO}) {
+            for (QLatin1StringView campo :
+                 {I::ICMS_VBASE, I::ICMS_VIMPOSTO, I::ICMSST_VBASE, I::ICMSST_VIMPOSTO, I::PIS_VBASE,
+                  I::PIS_VIMPOSTO, I::COFINS_VBASE, I::COFINS_VIMPOSTO, I::IPI_VBASE, I::IPI_VIMPOSTO}) {
                 item.FieldByName(nome(campo)).DefinirValor(0.0);
             }
         }
@@ -884,20 +906,105 @@ TPercentuaisBase TfrmNfeCadastroProduto::Percentuais() const {
 }
 
 TItemCalculo TfrmNfeCadastroProduto::doLerItem() {
-    TItemCalculo item = TLinhaItem::doLer(Item());
-    // The per-unit retained amounts kept by the screen: the row's totals
-    // belong to the quantity before the one just typed.
-    item.RetBaseUnitario = fRetBaseUnitario;
-    item.RetRetidoUnitario = fRetRetidoUnitario;
-    item.RetSubstitutoUnitario = fRetSubstitutoUnitario;
-    return item;
+    const TRecordSet& r = Item();
+    TItemCalculo i;
+    i.Quantidade = valor(r, I::QUANTIDADE);
+    i.VlUnitario = valor(r, I::VL_UNITARIO);
+    i.VlDesconto = valor(r, I::VL_DESCONTO);
+    i.VlFrete = valor(r, I::VL_FRETE);
+    i.VlSeguro = valor(r, I::VL_SEGURO);
+    i.VlOutros = valor(r, I::VL_OUTROS);
+    i.Cst = r.FieldByName(nome(I::CST)).AsString().trimmed();
+    const QString origem = r.FieldByName(nome(I::ORIGEM)).AsString().trimmed();
+    i.Origem = origem.isEmpty() ? -1 : origem.toInt();
+    i.PisCst = r.FieldByName(nome(I::PIS_CST)).AsString().trimmed();
+    i.CofinsCst = r.FieldByName(nome(I::COFINS_CST)).AsString().trimmed();
+    i.IpiCst = r.FieldByName(nome(I::IPI_CST)).AsString().trimmed();
+    i.Ncm = r.FieldByName(kNcmTemp).AsString().trimmed();
+    i.IcmsAliquota = valor(r, I::ICMS_ALIQUOTA);
+    i.ReducaoBcIcms = valor(r, I::REDUCAO_BC_ICMS);
+    i.AliquotaIcmsDiferimento = valor(r, I::ALIQUOTA_ICMS_DIFERIMENTO);
+    i.IcmsStAliquota = valor(r, I::ICMSST_ALIQUOTA);
+    i.IcmsStMva = valor(r, I::ICMSST_MVA);
+    i.ReducaoBcIcmsSt = valor(r, I::REDUCAO_BC_ICMS_ST);
+    i.FcpAliquota = valor(r, I::FCP_ALIQUOTA);
+    i.SnAliqCredito = valor(r, I::SN_ALIQCREDITO);
+    i.PisAliquota = valor(r, I::PIS_ALIQUOTA);
+    i.CofinsAliquota = valor(r, I::COFINS_ALIQUOTA);
+    i.IpiAliquota = valor(r, I::IPI_ALIQUOTA);
+    i.IncideIpiNoIcms = r.FieldByName(nome(I::INCIDE_IPI_NO_ICMS)).AsInteger() == 1;
+    i.RetBaseUnitario = fRetBaseUnitario;
+    i.RetRetidoUnitario = fRetRetidoUnitario;
+    i.RetSubstitutoUnitario = fRetSubstitutoUnitario;
+    i.IcmsStRetAliquota = valor(r, I::ICMSSTRET_ALIQUOTA);
+    i.VBcUfDest = valor(r, I::V_BC_UF_DEST);
+    i.PIcmsUfDest = valor(r, I::P_ICMS_UF_DEST);
+    i.PIcmsInter = valor(r, I::P_ICMS_INTER);
+    i.PIcmsInterPart = valor(r, I::P_ICMS_INTER_PART);
+
+    i.SubTotal = valor(r, I::SUB_TOTAL);
+    i.VlTotal = valor(r, I::VL_TOTAL);
+    i.IcmsVBase = valor(r, I::ICMS_VBASE);
+    i.IcmsVImposto = valor(r, I::ICMS_VIMPOSTO);
+    i.VImpostoIcmsDiferimento = valor(r, I::VIMPOSTO_ICMS_DIFERIMENTO);
+    i.IcmsStVBase = valor(r, I::ICMSST_VBASE);
+    i.IcmsStVImposto = valor(r, I::ICMSST_VIMPOSTO);
+    i.FcpVBase = valor(r, I::FCP_VBASE);
+    i.FcpVImposto = valor(r, I::FCP_VIMPOSTO);
+    i.SnVBase = valor(r, I::SN_VBASE);
+    i.SnVCredito = valor(r, I::SN_VCREDITO);
+    i.IpiVBase = valor(r, I::IPI_VBASE);
+    i.IpiVImposto = valor(r, I::IPI_VIMPOSTO);
+    i.PisVBase = valor(r, I::PIS_VBASE);
+    i.PisVImposto = valor(r, I::PIS_VIMPOSTO);
+    i.CofinsVBase = valor(r, I::COFINS_VBASE);
+    i.CofinsVImposto = valor(r, I::COFINS_VIMPOSTO);
+    i.VIcmsUfDest = valor(r, I::V_ICMS_UF_DEST);
+    i.VIcmsUfRemet = valor(r, I::V_ICMS_UF_REMET);
+    i.IcmsStRetVBase = valor(r, I::ICMSST_RETVALOR_BASE);
+    i.IcmsStRetRetido = valor(r, I::ICMSSTRET_RETIDO_ANTERIORMENTE);
+    i.IcmsStRetSubstituto = valor(r, I::ICMSSTRET_SUBSTITUTO);
+    i.VAproxImposto = valor(r, I::VAPROXI_IMPOSTO);
+    return i;
 }
 
 void TfrmNfeCadastroProduto::doGravarItem(const TItemCalculo& aItem) {
-    TLinhaItem::doGravar(aItem, Item());
+    TRecordSet& r = Item();
+    const auto gravar = [&r](QLatin1StringView aCampo, double aValor) {
+        TCampo& campo = r.FieldByName(nome(aCampo));
+        if (campo.AsFloat() != aValor || campo.IsNulo()) {
+            campo.DefinirValor(aValor);
+        }
+    };
+    gravar(I::SUB_TOTAL, aItem.SubTotal);
+    gravar(I::VL_TOTAL, aItem.VlTotal);
+    gravar(I::ICMS_VBASE, aItem.IcmsVBase);
+    gravar(I::ICMS_VIMPOSTO, aItem.IcmsVImposto);
+    gravar(I::VIMPOSTO_ICMS_DIFERIMENTO, aItem.VImpostoIcmsDiferimento);
+    gravar(I::ICMSST_VBASE, aItem.IcmsStVBase);
+    gravar(I::ICMSST_VIMPOSTO, aItem.IcmsStVImposto);
+    gravar(I::FCP_VBASE, aItem.FcpVBase);
+    gravar(I::FCP_VIMPOSTO, aItem.FcpVImposto);
+    gravar(I::SN_VBASE, aItem.SnVBase);
+    gravar(I::SN_VCREDITO, aItem.SnVCredito);
+    gravar(I::IPI_VBASE, aItem.IpiVBase);
+    gravar(I::IPI_VIMPOSTO, aItem.IpiVImposto);
+    gravar(I::PIS_VBASE, aItem.PisVBase);
+    gravar(I::PIS_VIMPOSTO, aItem.PisVImposto);
+    gravar(I::COFINS_VBASE, aItem.CofinsVBase);
+    gravar(I::COFINS_VIMPOSTO, aItem.CofinsVImposto);
+    gravar(I::V_ICMS_UF_DEST, aItem.VIcmsUfDest);
+    gravar(I::V_ICMS_UF_REMET, aItem.VIcmsUfRemet);
+    gravar(I::ICMSST_RETVALOR_BASE, aItem.IcmsStRetVBase);
+    gravar(I::ICMSSTRET_RETIDO_ANTERIORMENTE, aItem.IcmsStRetRetido);
+    gravar(I::ICMSSTRET_SUBSTITUTO, aItem.IcmsStRetSubstituto);
+    gravar(I::VAPROXI_IMPOSTO, aItem.VAproxImposto);
 }
 
 void TfrmNfeCadastroProduto::doRecalcular(TRecalculo aRecalculo) {
+    if (fFechado) {
+        return;
+    }
     const bool devolucao = fDependencias.FinalidadeNotaFiscal == TFinalidadeNfe::Devolucao;
     if (devolucao && (aRecalculo == TRecalculo::IcmsProprio || aRecalculo == TRecalculo::Csosn900 ||
                       aRecalculo == TRecalculo::IcmsSt)) {

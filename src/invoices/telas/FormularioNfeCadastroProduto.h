@@ -110,18 +110,19 @@ protected:
     void keyPressEvent(QKeyEvent* aEvento) override;
     bool eventFilter(QObject* aObjeto, QEvent* aEvento) override;
     void doValidar() override;
+    void done(int aResultado) override;
 
 private:
     QGridLayout* doNovaAba(const QString& aTitulo, const QString& aNome);
     QDoubleSpinBox* doNumero(QGridLayout* aGrade, const QString& aRotulo, const QString& aNome,
                              QLatin1StringView aCampo, int aDecimais, int aLinha, int aColuna,
                              TRecalculo aRecalculo, bool aSomenteLeitura = false);
-    QLineEdit* doTexto(QGridLayout* aGrade, const QString& aRotulo, const QString& aNome, QLatin1StringView aCampo,
-                       int aTamanho, int aLinha, int aColuna, int aColunas = 1);
-    QComboBox* doLista(QGridLayout* aGrade, const QString& aRotulo, const QString& aNome, QLatin1StringView aCampo,
-                       int aLinha, int aColuna, int aColunas = 1);
-    QGroupBox* doGrupo(QGridLayout* aGrade, const QString& aTitulo, const QString& aNome, int aLinha, int aColuna,
-                       int aColunas, QGridLayout** aGradeGrupo);
+    QLineEdit* doTexto(QGridLayout* aGrade, const QString& aRotulo, const QString& aNome,
+                       QLatin1StringView aCampo, int aTamanho, int aLinha, int aColuna, int aColunas = 1);
+    QComboBox* doLista(QGridLayout* aGrade, const QString& aRotulo, const QString& aNome,
+                       QLatin1StringView aCampo, int aLinha, int aColuna, int aColunas = 1);
+    QGroupBox* doGrupo(QGridLayout* aGrade, const QString& aTitulo, const QString& aNome, int aLinha,
+                       int aColuna, int aColunas, QGridLayout** aGradeGrupo);
     void doMontarTopo();
     void doMontarSimples();
     void doMontarRegimeNormal();
@@ -160,6 +161,7 @@ private:
     int fCrt = 0;
     double fAliquotaSn = 0;
     bool fAberto = false;
+    bool fFechado = false;
     // The retained ST of earlier stages per unit: stored in the row as totals.
     double fRetBaseUnitario = 0, fRetRetidoUnitario = 0, fRetSubstitutoUnitario = 0;
     QHash<QString, TExplicacao> fExplicacoes;
