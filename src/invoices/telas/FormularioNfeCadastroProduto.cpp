@@ -112,6 +112,8 @@ TfrmNfeCadastroProduto::TfrmNfeCadastroProduto(TRecordSet& acdsItem, TdmDados& a
     doMontarTopo();
     pgcItem = new QTabWidget();
     pgcItem->setObjectName(QStringLiteral("pgcItem"));
+    // Room for every group a code may show.
+    pgcItem->setMinimumHeight(430);
     doAdicionarWidget(pgcItem, 5, 0, 6);
     doMontarSimples();
     doMontarRegimeNormal();
@@ -128,6 +130,7 @@ TfrmNfeCadastroProduto::TfrmNfeCadastroProduto(TRecordSet& acdsItem, TdmDados& a
     pnlExplicacao = new QTextBrowser();
     pnlExplicacao->setObjectName(QStringLiteral("pnlExplicacao"));
     pnlExplicacao->setMinimumWidth(330);
+    pnlExplicacao->setMaximumWidth(420);
     pnlExplicacao->setFocusPolicy(Qt::NoFocus);
     pnlExplicacao->setHtml(QStringLiteral("<b>Como o valor foi calculado</b><br>Passe o cursor sobre um "
                                           "valor calculado para ver a regra e a fórmula."));
@@ -176,6 +179,8 @@ QDoubleSpinBox* TfrmNfeCadastroProduto::doNumero(QGridLayout* aGrade, const QStr
     editor->setLocale(TFormatoLocal::Locale());
     editor->setGroupSeparatorShown(true);
     editor->setReadOnly(aSomenteLeitura);
+    editor->setMinimumHeight(26);
+    editor->setMinimumWidth(90);
     editor->setProperty(kPropriedadeCampo, nome(aCampo));
     editor->installEventFilter(this);
     Vinculo().doVincular(editor, nome(aCampo));
@@ -204,6 +209,9 @@ QComboBox* TfrmNfeCadastroProduto::doLista(QGridLayout* aGrade, const QString& a
     auto* lista = new QComboBox();
     lista->setObjectName(aNome);
     lista->setMaxVisibleItems(20);
+    // Long code descriptions must not widen the screen.
+    lista->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    lista->setMinimumContentsLength(8);
     Vinculo().doVincular(lista, nome(aCampo));
     doPosicionar(aRotulo, lista, lista, aLinha, aColuna, aColunas, aGrade);
     return lista;
@@ -213,7 +221,8 @@ QGroupBox* TfrmNfeCadastroProduto::doGrupo(QGridLayout* aGrade, const QString& a
                                            int aLinha, int aColuna, int aColunas, QGridLayout** aGradeGrupo) {
     auto* grupo = new QGroupBox(aTitulo);
     grupo->setObjectName(aNome);
-    aGrade->addWidget(grupo, aLinha, aColuna, 1, aColunas);
+    // Two grid rows per line, as the captioned editors.
+    aGrade->addWidget(grupo, aLinha * 2, aColuna, 2, aColunas);
     *aGradeGrupo = doNovaGrade(grupo);
     return grupo;
 }
@@ -227,7 +236,7 @@ void TfrmNfeCadastroProduto::doMontarTopo() {
                  DESCRICAO, 0, 0, 4, g);
     UND = doLista(g, QStringLiteral("UND"), QStringLiteral("UND"), I::UND, 0, 4);
     CFOP = doLista(g, QStringLiteral("CFOP"), QStringLiteral("CFOP"), I::CFOP, 0, 5);
-    CFOP->setMinimumWidth(150);
+    CFOP->setMinimumContentsLength(28);
 
     doNumero(g, QStringLiteral("Quantidade"), QStringLiteral("QUANTIDADE"), I::QUANTIDADE, 3, 1, 0,
              TRecalculo::Total);
@@ -330,7 +339,7 @@ void TfrmNfeCadastroProduto::doMontarSimples() {
     doNumero(csosn900, QStringLiteral("% Red. B.C."), QStringLiteral("REDUCAO_BC_ICMS_SN"),
              I::REDUCAO_BC_ICMS, 2, 0, 3, TRecalculo::Csosn900);
     grbCsosn900->setVisible(false);
-    g->setRowStretch(6, 1);
+    g->setRowStretch(12, 1);
 
     const auto ajustar = [this] {
         doAjustaCampoCsosn900();
@@ -365,7 +374,7 @@ void TfrmNfeCadastroProduto::doMontarRegimeNormal() {
     grbICMS_PROPRIO->setVisible(false);
     grbST_RN = doMontarSt(g, QStringLiteral("RN"), QStringLiteral("grbST_RN"), 2);
     doMontarGruposComuns(g, QStringLiteral("RN"), 3);
-    g->setRowStretch(4, 1);
+    g->setRowStretch(8, 1);
 
     connect(CST, &QComboBox::currentIndexChanged, this, [this] {
         doAjustaCampoIcmsRegimeNormal();
