@@ -267,7 +267,8 @@ TCalculoItem::TBase TCalculoItem::doBasePisCofins(const TItemCalculo& aItem, dou
 void TCalculoItem::doCalculaIpi(TItemCalculo& aItem, const TBase* aBase) {
     if (!IsIpiTributado(aItem.IpiCst)) {
         aItem.IpiVBase = aItem.IpiVImposto = 0;
-        const QString motivo = codigo("IPI", aItem.IpiCst) + QStringLiteral(" não tem IPI tributado");
+        const QString motivo =
+            fExplicar ? codigo("IPI", aItem.IpiCst) + QStringLiteral(" não tem IPI tributado") : QString();
         doZerado("IPI_VBASE", "BC IPI", motivo);
         doZerado("IPI_VIMPOSTO", "IPI", motivo);
         return;
@@ -325,7 +326,8 @@ void TCalculoItem::doCalculaIcms(TItemCalculo& aItem, const TBase& aBase) {
     const bool simples = fContexto.Simples;
     if (!IsIcmsProprio(simples, aItem.Cst)) {
         aItem.IcmsVBase = aItem.IcmsVImposto = aItem.VImpostoIcmsDiferimento = 0;
-        const QString motivo = codigoIcms(simples, aItem.Cst) + QStringLiteral(" não tem ICMS próprio");
+        const QString motivo =
+            fExplicar ? codigoIcms(simples, aItem.Cst) + QStringLiteral(" não tem ICMS próprio") : QString();
         doZerado("ICMS_VBASE", "BC ICMS", motivo);
         doZerado("ICMS_VIMPOSTO", "ICMS", motivo);
         doZerado("VIMPOSTO_ICMS_DIFERIMENTO", "ICMS diferido", motivo);
@@ -412,19 +414,32 @@ void TCalculoItem::doCalculaIcmsSt(TItemCalculo& aItem, const TBase& aBase) {
     aItem.IcmsStVBase = aItem.IcmsStVImposto = aItem.FcpStVBase = aItem.FcpStVImposto = 0;
     const bool simples = fContexto.Simples;
     QString motivo;
+    bool zerado = false;
     const TDecimal pctSt = D(fPercentuais.IcmsSt);
     const TDecimal aliquota = D(aItem.IcmsStAliquota);
     const TDecimal mva = D(aItem.IcmsStMva);
     if (!IsIcmsSt(simples, aItem.Cst)) {
-        motivo = codigoIcms(simples, aItem.Cst) + QStringLiteral(" não tem ICMS ST");
+        zerado = true;
+        if (fExplicar) {
+            motivo = codigoIcms(simples, aItem.Cst) + QStringLiteral(" não tem ICMS ST");
+        }
     } else if (!pctSt.IsPositivo()) {
-        motivo = QStringLiteral("% da B.C. do ICMS ST do produto = 0: sem ST");
+        zerado = true;
+        if (fExplicar) {
+            motivo = QStringLiteral("% da B.C. do ICMS ST do produto = 0: sem ST");
+        }
     } else if (!aliquota.IsPositivo()) {
-        motivo = QStringLiteral("Alíquota do ICMS ST zerada");
+        zerado = true;
+        if (fExplicar) {
+            motivo = QStringLiteral("Alíquota do ICMS ST zerada");
+        }
     } else if (!mva.IsPositivo()) {
-        motivo = QStringLiteral("MVA zerada: sem ST");
+        zerado = true;
+        if (fExplicar) {
+            motivo = QStringLiteral("MVA zerada: sem ST");
+        }
     }
-    if (!motivo.isEmpty()) {
+    if (zerado) {
         doZerado("ICMSST_VBASE", "BC ICMS ST", motivo);
         doZerado("ICMSST_VIMPOSTO", "ICMS ST", motivo);
         doZerado("FCPST_VBASE", "BC FCP ST", motivo);
@@ -544,12 +559,20 @@ void TCalculoItem::doCalculaFcp(TItemCalculo& aItem, const TBase& aBase) {
     aItem.FcpVBase = aItem.FcpVImposto = 0;
     const TDecimal aliquota = D(aItem.FcpAliquota);
     QString motivo;
+    bool zerado = false;
     if (fContexto.Simples || !IsIcmsProprio(false, aItem.Cst)) {
-        motivo = codigoIcms(fContexto.Simples, aItem.Cst) + QStringLiteral(" não tem FCP do ICMS próprio");
+        zerado = true;
+        if (fExplicar) {
+            motivo =
+                codigoIcms(fContexto.Simples, aItem.Cst) + QStringLiteral(" não tem FCP do ICMS próprio");
+        }
     } else if (!aliquota.IsPositivo()) {
-        motivo = QStringLiteral("Alíquota do FCP zerada");
+        zerado = true;
+        if (fExplicar) {
+            motivo = QStringLiteral("Alíquota do FCP zerada");
+        }
     }
-    if (!motivo.isEmpty()) {
+    if (zerado) {
         doZerado("FCP_VBASE", "BC FCP", motivo);
         doZerado("FCP_VIMPOSTO", "FCP", motivo);
         return;
@@ -583,11 +606,18 @@ void TCalculoItem::doCalculaCredito(TItemCalculo& aItem, const TBase& aBase) {
     aItem.SnVBase = aItem.SnVCredito = 0;
     const TDecimal aliquota = D(aItem.SnAliqCredito);
     QString motivo;
+    bool zerado = false;
     if (!IsCreditoSimples(fContexto.Simples, aItem.Cst)) {
-        motivo =
-            codigoIcms(fContexto.Simples, aItem.Cst) + QStringLiteral(" não dá crédito do Simples Nacional");
+        zerado = true;
+        if (fExplicar) {
+            motivo = codigoIcms(fContexto.Simples, aItem.Cst) +
+                     QStringLiteral(" não dá crédito do Simples Nacional");
+        }
     } else if (!aliquota.IsPositivo()) {
-        motivo = QStringLiteral("Alíquota de crédito do Simples Nacional zerada");
+        zerado = true;
+        if (fExplicar) {
+            motivo = QStringLiteral("Alíquota de crédito do Simples Nacional zerada");
+        }
     }
     if (fContexto.Simples && fContexto.ConsumidorFinal && umDe(aItem.Cst, {"101", "201"})) {
         doAvisar(campo,
@@ -596,7 +626,7 @@ void TCalculoItem::doCalculaCredito(TItemCalculo& aItem, const TBase& aBase) {
                                 "Confira o CSOSN (102 / 202).")
                      .arg(aItem.Cst));
     }
-    if (!motivo.isEmpty()) {
+    if (zerado) {
         doZerado("SN_VBASE", "BC crédito SN", motivo);
         doZerado("SN_VCREDITO", "Crédito SN", motivo);
         return;
@@ -651,13 +681,20 @@ void TCalculoItem::doCalculaContribuicao(TItemCalculo& aItem, bool aCofins) {
     {
         const TDecimal aliquota = D(aAliquota);
         QString motivo;
+        bool zerado = false;
         if (!IsPisCofinsPorAliquota(aCst)) {
-            motivo =
-                codigo(c.Nome, aCst) + QStringLiteral(" não tem %1 por alíquota").arg(QLatin1String(c.Nome));
+            zerado = true;
+            if (fExplicar) {
+                motivo = codigo(c.Nome, aCst) +
+                         QStringLiteral(" não tem %1 por alíquota").arg(QLatin1String(c.Nome));
+            }
         } else if (!aliquota.IsPositivo()) {
-            motivo = QStringLiteral("Alíquota do %1 zerada").arg(QLatin1String(c.Nome));
+            zerado = true;
+            if (fExplicar) {
+                motivo = QStringLiteral("Alíquota do %1 zerada").arg(QLatin1String(c.Nome));
+            }
         }
-        if (!motivo.isEmpty()) {
+        if (zerado) {
             aBase = aValor = 0;
             doZerado(c.CampoBase, c.RotuloBase, motivo);
             doZerado(c.CampoValor, c.RotuloValor, motivo);
@@ -715,10 +752,12 @@ void TCalculoItem::doCalculaAproximado(TItemCalculo& aItem) {
         aliquotas = fContexto.Ibpt->Localizar(aItem.Ncm);
     }
     if (!aliquotas) {
-        doZerado("VAPROXI_IMPOSTO", "Tributos aproximados",
-                 aItem.Ncm.trimmed().isEmpty() ? QStringLiteral("Sem NCM")
-                 : !total.IsPositivo()         ? QStringLiteral("Valor total zerado")
-                                               : QStringLiteral("NCM %1 fora da tabela IBPT").arg(aItem.Ncm));
+        if (fExplicar) {
+            doZerado("VAPROXI_IMPOSTO", "Tributos aproximados",
+                     aItem.Ncm.trimmed().isEmpty() ? QStringLiteral("Sem NCM")
+                     : !total.IsPositivo()         ? QStringLiteral("Valor total zerado")
+                                           : QStringLiteral("NCM %1 fora da tabela IBPT").arg(aItem.Ncm));
+        }
         return;
     }
     const bool nacional =

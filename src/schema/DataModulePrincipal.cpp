@@ -16,6 +16,7 @@
 
 #include <QStringList>
 
+#include <cstddef>
 #include <memory>
 
 namespace {
@@ -58,6 +59,31 @@ const TPassoAtualizacao kPassos3000[] = {
     {TB_EMPRESA::Tabela, TB_EMPRESA::ALIQUOTA_SN, depoisAliquotaSn},
     {TB_MENSAGEM_ADICIONAL::Tabela, TB_MENSAGEM_ADICIONAL::MENSAGEM_PADRAO, depoisMensagemPadrao},
 };
+
+// The FCP on the ST base and the destination state's FCP of the items.
+const TPassoAtualizacao kPassosFcpItem[] = {
+    {TB_NFE_ITEM::Tabela, TB_NFE_ITEM::FCPST_VBASE, nenhum},
+    {TB_NFE_ITEM::Tabela, TB_NFE_ITEM::FCPST_ALIQUOTA, nenhum},
+    {TB_NFE_ITEM::Tabela, TB_NFE_ITEM::FCPST_VIMPOSTO, nenhum},
+    {TB_NFE_ITEM::Tabela, TB_NFE_ITEM::P_FCP_UF_DEST, nenhum},
+    {TB_NFE_ITEM::Tabela, TB_NFE_ITEM::V_FCP_UF_DEST, nenhum},
+};
+
+// Each step whose column is missing: the column added, then its statements.
+template <std::size_t N>
+void aplicarPassos(const TSessaoBancoPtr& aSessao, const TPassoAtualizacao (&aPassos)[N]) {
+    const std::uint8_t tipoBanco = aSessao->TipoBanco();
+    const TServiceGeral geral(aSessao);
+    for (const auto& passo : aPassos) {
+        if (geral.IsCampoExisteNaTabela(passo.Tabela, passo.Coluna)) {
+            continue;
+        }
+        geral.doCriaCampoTabela(TGeradorDDL::doAdicionarColuna(tipoBanco, passo.Tabela, passo.Coluna));
+        for (const auto& instrucao : passo.Seguintes(tipoBanco)) {
+            geral.doExecSQL(instrucao);
+        }
+    }
+}
 
 // Firebird measures an index only when it builds it (or on SET STATISTICS):
 // the indexes made with the table, while it was empty, still claim to find
@@ -175,22 +201,17 @@ Tdm::Tdm(TSessaoBancoPtr aSessao) : fSessao(std::move(aSessao)) {
 
 void Tdm::doExecutaAtualizacoes() {
     doAtualizacaoVersao3000();
+    doAtualizacaoFcpItem();
     doCriaIndicesAusentes();
     doCriaChavesEstrangeirasAusentes();
 }
 
 void Tdm::doAtualizacaoVersao3000() {
-    const std::uint8_t tipoBanco = fSessao->TipoBanco();
-    const TServiceGeral geral(fSessao);
-    for (const auto& passo : kPassos3000) {
-        if (geral.IsCampoExisteNaTabela(passo.Tabela, passo.Coluna)) {
-            continue;
-        }
-        geral.doCriaCampoTabela(TGeradorDDL::doAdicionarColuna(tipoBanco, passo.Tabela, passo.Coluna));
-        for (const auto& instrucao : passo.Seguintes(tipoBanco)) {
-            geral.doExecSQL(instrucao);
-        }
-    }
+    aplicarPassos(fSessao, kPassos3000);
+}
+
+void Tdm::doAtualizacaoFcpItem() {
+    aplicarPassos(fSessao, kPassosFcpItem);
 }
 
 void Tdm::doCriaIndicesAusentes() {

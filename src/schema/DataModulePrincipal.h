@@ -31,6 +31,9 @@ public:
     void doExecutaAtualizacoes();
     // The changes of version 3.0.0.0, each applied only when its column is missing.
     void doAtualizacaoVersao3000();
+    // The items' FCP columns (FCP on the ST base, destination state's FCP),
+    // each added only when missing.
+    void doAtualizacaoFcpItem();
     // Creates each index of the schema the database lacks (those the
     // database type gets, TGeradorDDL::IsIndiceNoBanco), such as the indexes
     // added after the database was made. On Firebird the statistics of every

@@ -34,6 +34,10 @@ struct TColunaEsquema {
     // Added to older databases by the built-in changes of version 3.0.0.0;
     // a database created "as delivered before them" lacks it.
     bool DaVersao3000 = false;
+    // Added to older databases by the built-in change that brought the FCP on
+    // the ST base and the destination state's FCP to the invoice items; a
+    // database created before it lacks it.
+    bool DaAlteracaoFcpItem = false;
     // Text length before the built-in changes widened the column (0: unchanged).
     int TamanhoAntes3000 = 0;
 
@@ -57,6 +61,11 @@ struct TColunaEsquema {
     constexpr TColunaEsquema Desde3000() const {
         TColunaEsquema c = *this;
         c.DaVersao3000 = true;
+        return c;
+    }
+    constexpr TColunaEsquema DesdeFcpItem() const {
+        TColunaEsquema c = *this;
+        c.DaAlteracaoFcpItem = true;
         return c;
     }
     constexpr TColunaEsquema AlargadaNaVersao3000(int aTamanhoAntes) const {

@@ -69,6 +69,9 @@ QString listaNomes(const QList<QLatin1StringView>& aNomes) {
 }
 
 bool incluida(const TColunaEsquema& aColuna, const TOpcoesDDL& aOpcoes) {
+    if (aColuna.DaAlteracaoFcpItem && (aOpcoes.AntesDaVersao3000 || aOpcoes.AntesDoFcpItem)) {
+        return false;
+    }
     return !(aOpcoes.AntesDaVersao3000 && aColuna.DaVersao3000);
 }
 

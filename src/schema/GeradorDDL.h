@@ -14,6 +14,10 @@ struct TOpcoesDDL {
     bool AntesDaVersao3000 = false;
     // Foreign keys left out of CREATE TABLE (names in upper case).
     QStringList ChavesOmitidas = {};
+    // The schema as it was before the built-in change of the items' FCP
+    // columns (TColunaEsquema::DaAlteracaoFcpItem), which an "old" database
+    // (AntesDaVersao3000) lacks as well.
+    bool AntesDoFcpItem = false;
 };
 
 // Turns the schema description into DDL text for one database type

@@ -203,7 +203,8 @@ TResultadoCriacaoBanco TServiceCriacaoBanco::doCriarTabelas(const iConexaoPtr& a
     resultado.Tabelas = static_cast<int>(TEsquema::Tabelas().size());
 
     QStringList script;
-    for (const auto& instrucao : TGeradorDDL::doCriarEsquema(aTipoBanco, {aOpcoes.AntesDaVersao3000})) {
+    for (const auto& instrucao :
+         TGeradorDDL::doCriarEsquema(aTipoBanco, {aOpcoes.AntesDaVersao3000, {}, aOpcoes.AntesDoFcpItem})) {
         script << instrucao + QLatin1Char(';');
     }
 

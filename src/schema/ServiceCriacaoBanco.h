@@ -11,6 +11,8 @@ struct TOpcoesCriacaoBanco {
     // (to exercise those changes on an "old" database).
     bool AntesDaVersao3000 = false;
     bool SemDadosIniciais = false;
+    // The schema as it was before the built-in change of the items' FCP columns.
+    bool AntesDoFcpItem = false;
 };
 
 struct TResultadoCriacaoBanco {

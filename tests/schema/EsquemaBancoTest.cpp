@@ -228,6 +228,41 @@ TEST_P(EsquemaBanco, AlteracoesInternasEmBancoAntigo) {
     EXPECT_EQ(doValor("SELECT MENSAGEM_PADRAO FROM TB_MENSAGEM_ADICIONAL"), "1");
 }
 
+// A database made before the items' FCP columns gets them from the update,
+// once, and keeps what is written to them.
+TEST_P(EsquemaBanco, ColunasFcpDoItemNaAtualizacao) {
+    TOpcoesCriacaoBanco opcoes;
+    opcoes.SemDadosIniciais = true;
+    opcoes.AntesDoFcpItem = true;
+    TServiceCriacaoBanco::doCriarBanco({}, opcoes);
+    definirDados();
+
+    QList<QLatin1StringView> novas;
+    for (const auto& c : TEsquema::Tabela(TB_NFE_ITEM::Tabela).Colunas) {
+        if (c.DaAlteracaoFcpItem) {
+            novas.append(c.Nome);
+        }
+    }
+    ASSERT_EQ(novas.size(), 5);
+    for (const auto& n : novas) {
+        EXPECT_FALSE(TServiceGeral(fSessao).IsCampoExisteNaTabela(TB_NFE_ITEM::Tabela, n)) << n.data();
+    }
+    EXPECT_TRUE(
+        TServiceGeral(fSessao).IsCampoExisteNaTabela(TB_NFE_ITEM::Tabela, TB_NFE_ITEM::REDUCAO_BC_ICMS));
+
+    Tdm dm(fSessao);
+    dm.doExecutaAtualizacoes();
+    for (const auto& n : novas) {
+        EXPECT_TRUE(TServiceGeral(fSessao).IsCampoExisteNaTabela(TB_NFE_ITEM::Tabela, n)) << n.data();
+    }
+    // A second run finds them and changes nothing.
+    EXPECT_EQ(mensagemDe([&] { dm.doExecutaAtualizacoes(); }), "<nenhum erro>");
+    EXPECT_EQ(
+        doValor("SELECT COUNT(*) FROM TB_NFE_ITEM WHERE FCPST_VBASE + FCPST_ALIQUOTA + FCPST_VIMPOSTO + "
+                "P_FCP_UF_DEST + V_FCP_UF_DEST > 0"),
+        "0");
+}
+
 TEST_P(EsquemaBanco, IndicesAusentesCriadosNaAtualizacao) {
     TServiceCriacaoBanco::doCriarBanco({}, {false, true});
     const std::uint8_t tipo = GetParam().TipoBanco;

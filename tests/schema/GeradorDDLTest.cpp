@@ -179,6 +179,43 @@ TEST(GeradorDDL, AlteracoesDaVersao3000) {
     EXPECT_TRUE(antiga.contains(QLatin1String("SMTP_SENHA VARCHAR(60)")));
 }
 
+// The items' FCP columns: added by their own built-in change, absent from a
+// database made before it (and from one made before version 3.0.0.0).
+TEST(GeradorDDL, AlteracaoFcpDoItem) {
+    QSet<QString> marcadas;
+    for (const auto& t : TEsquema::Tabelas()) {
+        for (const auto& c : t.Colunas) {
+            if (c.DaAlteracaoFcpItem) {
+                marcadas << QString(t.Nome) + QLatin1Char('.') + QString(c.Nome);
+                EXPECT_FALSE(c.DaVersao3000) << c.Nome.data();
+            }
+        }
+    }
+    EXPECT_EQ(marcadas, (QSet<QString>{"TB_NFE_ITEM.FCPST_VBASE", "TB_NFE_ITEM.FCPST_ALIQUOTA",
+                                       "TB_NFE_ITEM.FCPST_VIMPOSTO", "TB_NFE_ITEM.P_FCP_UF_DEST",
+                                       "TB_NFE_ITEM.V_FCP_UF_DEST"}));
+    EXPECT_EQ(
+        TGeradorDDL::doAdicionarColuna(TipoBanco::Firebird, TB_NFE_ITEM::Tabela, TB_NFE_ITEM::FCPST_VIMPOSTO),
+        "ALTER TABLE TB_NFE_ITEM ADD FCPST_VIMPOSTO NUMERIC(15,2)");
+    EXPECT_EQ(
+        TGeradorDDL::doAdicionarColuna(TipoBanco::MySQL, TB_NFE_ITEM::Tabela, TB_NFE_ITEM::V_FCP_UF_DEST),
+        "ALTER TABLE TB_NFE_ITEM ADD V_FCP_UF_DEST DECIMAL(15,2)");
+
+    const TTabelaEsquema& item = TEsquema::Tabela(TB_NFE_ITEM::Tabela);
+    const QString atual = TGeradorDDL::doCriarTabela(TipoBanco::Firebird, item).first();
+    TOpcoesDDL antes;
+    antes.AntesDoFcpItem = true;
+    const QString semFcp = TGeradorDDL::doCriarTabela(TipoBanco::Firebird, item, antes).first();
+    const QString antiga = TGeradorDDL::doCriarTabela(TipoBanco::Firebird, item, {true}).first();
+    EXPECT_TRUE(atual.contains(QLatin1String("FCPST_VBASE NUMERIC(15,2)")));
+    EXPECT_TRUE(atual.contains(QLatin1String("P_FCP_UF_DEST NUMERIC(15,2)")));
+    for (const QString& ddl : {semFcp, antiga}) {
+        EXPECT_FALSE(ddl.contains(QLatin1String("FCPST_"))) << ddl.toStdString();
+        EXPECT_FALSE(ddl.contains(QLatin1String("_FCP_UF_DEST"))) << ddl.toStdString();
+    }
+    EXPECT_TRUE(semFcp.contains(QLatin1String("REDUCAO_BC_ICMS ")));
+}
+
 // Firebird reads an index in one direction only: the invoice list (newest
 // numbers first) needs a descending index there. The other databases read
 // the ascending one backwards and do not get a second copy.

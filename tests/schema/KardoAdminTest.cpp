@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +402,69 @@ TEST(KardoAdmin, ArgumentosInvalidos) {
         EXPECT_TRUE(ajuda.Saida.contains(comando)) << ajuda.Saida.toStdString();
     }
     EXPECT_TRUE(QDir(pasta.Caminho()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// One item of a product with ST and IPI for a customer in the same state, on
+// a SQLite database made by the tool: every base and value with its line.
+TEST(KardoAdmin, ItemCalcularMostraCadaValorComAConta) {
+    TPastaTeste pasta;
+    const QString admin = copiarAdmin(pasta, QStringLiteral("bin"));
+    const QString ini = pasta.Arquivo("kardo.ini");
+    const QString arquivo = pasta.Arquivo("kardo.sqlite");
+    THelperIni::doGravaInteger("CONEXAO", "TIPO_BANCO", TipoBanco::SQLite, ini);
+    THelperIni::doGravaString("CONEXAO", "Database", arquivo, ini);
+    ASSERT_EQ(executar({"criar-banco", "--ini", "kardo.ini"}, pasta.Caminho(), admin).Codigo, 0);
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("item-calcular"));
+        db.setDatabaseName(arquivo);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"INSERT INTO TB_EMPRESA (RAZAO_SOCIAL, UF, CRT, ALIQUOTA_SN) VALUES ('EMISSOR', 'SP', 3, 0)",
+              "INSERT INTO TB_PESSOA (ID_PESSOA, ID_EMPRESA, NOME, UF, CONSUMIDOR_FINAL) "
+              "VALUES (7, 1, 'CLIENTE', 'SP', '0')",
+              "INSERT INTO TB_PRODUTO (ID_PRODUTO, ID_EMPRESA, DESCRICAO, UND, NCM, ORIGEM, CST, "
+              "ICMS_ALIQUOTA, "
+              "ICMSST_BASE, ICMSST_ALIQUOTA, ICMSST_MVA, ID_CSTPIS, PIS_ALIQUOTA, ID_CSTCOFINS, "
+              "COFINS_ALIQUOTA, "
+              "ID_CSTIPI, IPI_ALIQUOTA, VENDA_CFOP_DENTRO, VENDA_CFOP_FORA) VALUES (5, 1, 'PARAFUSO', 'UN', "
+              "'73181500', '0', '10', 12, 100, 18, 40, '07', 0, '07', 0, '50', 10, 5405, 6404)"}) {
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("item-calcular"));
+
+    const QStringList base{"item",      "calcular", "--ini",     "kardo.ini", "--emissor", "1",
+                           "--produto", "5",        "--cliente", "7",         "--valor",   "100"};
+    const TExecucao r = executar(base + QStringList{"--quantidade", "1"}, pasta.Caminho(), admin);
+    ASSERT_EQ(r.Codigo, 0) << r.Erro.toStdString() << r.Saida.toStdString();
+    // IPI 100 × 10 % = 10,00; ST (100 + 10 IPI) × 1,40 = 154,00; 27,72 − 12,00 = 15,72.
+    EXPECT_TRUE(r.Saida.contains("CFOP 5405")) << r.Saida.toStdString();
+    EXPECT_TRUE(r.Saida.contains("IPI_VIMPOSTO: IPI = 100,00 × 10,00 % = 10,00")) << r.Saida.toStdString();
+    EXPECT_TRUE(r.Saida.contains("ICMS_VIMPOSTO: ICMS = 100,00 × 12,00 % = 12,00")) << r.Saida.toStdString();
+    EXPECT_TRUE(r.Saida.contains("→ 154,00")) << r.Saida.toStdString();
+    EXPECT_TRUE(r.Saida.contains("= 15,72")) << r.Saida.toStdString();
+    EXPECT_TRUE(r.Saida.contains("PIS_VIMPOSTO: PIS = 0,00 — CST PIS 07 não tem PIS por alíquota"))
+        << r.Saida.toStdString();
+
+    const TExecucao semQuantidade = executar(base, pasta.Caminho(), admin);
+    EXPECT_EQ(semQuantidade.Codigo, 2);
+    EXPECT_TRUE(semQuantidade.Erro.contains("informe --quantidade")) << semQuantidade.Erro.toStdString();
+    EXPECT_EQ(executar(base + QStringList{"--quantidade", "x"}, pasta.Caminho(), admin).Codigo, 2);
+    const TExecucao zero = executar(base + QStringList{"--quantidade", "0"}, pasta.Caminho(), admin);
+    EXPECT_EQ(zero.Codigo, 1);
+    EXPECT_TRUE(zero.Erro.contains("Preencha o campo QUANTIDADE !")) << zero.Erro.toStdString();
+    QStringList outroProduto = base + QStringList{"--quantidade", "1"};
+    outroProduto[7] = QStringLiteral("99");
+    const TExecucao semProduto = executar(outroProduto, pasta.Caminho(), admin);
+    EXPECT_EQ(semProduto.Codigo, 1);
+    EXPECT_TRUE(semProduto.Erro.contains("PRODUTO não encontrado !")) << semProduto.Erro.toStdString();
 }
 
 } // namespace

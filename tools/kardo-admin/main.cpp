@@ -20,6 +20,10 @@
 //                                           replaces the IBPT table by a table file
 //   kardo-admin ibpt consultar NCM [--ex EX] [--ini ARQUIVO]
 //                                           the rates of one NCM in the IBPT table
+//   kardo-admin item calcular --emissor ID --produto ID --cliente ID
+//               --quantidade Q --valor V [--desconto D] [--frete F] [--cfop C]
+//               [--ini ARQUIVO]       one item's bases and taxes with how each
+//                                           was reached
 //
 // Passwords are read from the terminal without echo, from the first line of
 // the file of --senha-arquivo, or, for scripts, from the first line of the
@@ -28,14 +32,15 @@
 // Exit status: 0 done, 1 refused or failed (nothing or nothing more changed;
 // importar-xml: some file was not read or not recorded), 2 wrong arguments.
 
+#include "CalcularItem.h"
 #include "ImportarXml.h"
 #include "core/ChaveInstalacao.h"
 #include "core/ContextoAplicacao.h"
 #include "core/Erro.h"
 #include "core/Implantacao.h"
+#include "data/IbptMemoria.h"
 #include "data/ServiceConfiguracao.h"
 #include "data/SessaoBanco.h"
-#include "data/IbptMemoria.h"
 #include "registers/ServiceIbpt.h"
 #include "registers/TabelaIbpt.h"
 #include "schema/ServiceCriacaoBanco.h"
@@ -75,6 +80,8 @@ const char* const kUso =
     "ARQUIVO]\n"
     "     kardo-admin ibpt carregar ARQ.csv [--ini ARQUIVO]\n"
     "     kardo-admin ibpt consultar NCM [--ex EX] [--ini ARQUIVO]\n"
+    "     kardo-admin item calcular --emissor ID --produto ID --cliente ID --quantidade Q --valor V\n"
+    "                 [--desconto D] [--frete F] [--cfop C] [--ini ARQUIVO]\n"
     "\n"
     "  criar-ini         grava String_Conexao.ini em PASTA (padrão: a pasta do kardo-admin)\n"
     "                    para o banco Firebird embarcado PASTA/dados/KARDO.FDB\n"
@@ -100,6 +107,10 @@ const char* const kUso =
     "                              tabela anterior como estava\n"
     "                    consultar mostra as quatro alíquotas e a versão do NCM (--ex: a exceção\n"
     "                              da TIPI)\n"
+    "  item calcular     calcula um item do PRODUTO para o CLIENTE do EMISSOR como a tela do item\n"
+    "                    (quantidade Q, valor unitário V): uma linha por base e valor, com a regra,\n"
+    "                    a conta e o arredondamento, e os avisos; sai com 1 se o item não passa\n"
+    "                    nas conferências da gravação\n"
     "\n"
     "  As senhas são lidas do terminal, sem eco; com --senha-arquivo, da primeira linha de ARQ;\n"
     "  sem terminal, da primeira linha da entrada padrão.\n";
@@ -458,6 +469,69 @@ int consultarIbpt(const TArgumentos& aArgs) {
     return kSucesso;
 }
 
+// A decimal typed with a point or a comma; none when it is not a number.
+std::optional<double> decimal(const QString& aTexto) {
+    bool ok = false;
+    const double valor = QString(aTexto).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? std::optional<double>(valor) : std::nullopt;
+}
+
+int calcularItem(const QStringList& aArgs) {
+    const QStringList opcoes{
+        QStringLiteral("--emissor"),    QStringLiteral("--produto"), QStringLiteral("--cliente"),
+        QStringLiteral("--quantidade"), QStringLiteral("--valor"),   QStringLiteral("--desconto"),
+        QStringLiteral("--frete"),      QStringLiteral("--cfop"),    QStringLiteral("--ini")};
+    TArgumentos lidos;
+    QString motivo;
+    if (!lerArgumentos(aArgs, 3, opcoes, {}, 0, lidos, motivo)) {
+        return argumentosInvalidos(motivo);
+    }
+    TPedidoCalculoItem pedido;
+    pedido.Ini = lidos.Opcao(QStringLiteral("--ini"));
+    const auto inteiro = [&](const char* aOpcao, bool aObrigatoria, qlonglong& aValor) {
+        const QString texto = lidos.Opcao(QLatin1String(aOpcao));
+        if (texto.isEmpty()) {
+            if (aObrigatoria) {
+                motivo = QStringLiteral("informe %1.").arg(QLatin1String(aOpcao));
+            }
+            return !aObrigatoria;
+        }
+        bool ok = false;
+        aValor = texto.toLongLong(&ok);
+        if (!ok || aValor <= 0) {
+            motivo = QStringLiteral("%1 deve ser um número inteiro positivo.").arg(QLatin1String(aOpcao));
+        }
+        return ok && aValor > 0;
+    };
+    const auto valor = [&](const char* aOpcao, bool aObrigatoria, double& aValor) {
+        const QString texto = lidos.Opcao(QLatin1String(aOpcao));
+        if (texto.isEmpty()) {
+            if (aObrigatoria) {
+                motivo = QStringLiteral("informe %1.").arg(QLatin1String(aOpcao));
+            }
+            return !aObrigatoria;
+        }
+        const std::optional<double> lido = decimal(texto);
+        if (!lido || *lido < 0) {
+            motivo = QStringLiteral("%1 deve ser um número não negativo.").arg(QLatin1String(aOpcao));
+            return false;
+        }
+        aValor = *lido;
+        return true;
+    };
+    qlonglong emissor = 0, produto = 0, cfop = 0;
+    if (!inteiro("--emissor", true, emissor) || !inteiro("--produto", true, produto) ||
+        !inteiro("--cliente", true, pedido.Cliente) || !valor("--quantidade", true, pedido.Quantidade) ||
+        !valor("--valor", true, pedido.Valor) || !valor("--desconto", false, pedido.Desconto) ||
+        !valor("--frete", false, pedido.Frete) || !inteiro("--cfop", false, cfop)) {
+        return argumentosInvalidos(motivo);
+    }
+    pedido.Emissor = static_cast<int>(emissor);
+    pedido.Produto = static_cast<int>(produto);
+    pedido.Cfop = static_cast<int>(cfop);
+    return doCalcularItem(pedido, saida(), erro());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -520,6 +594,15 @@ int main(int argc, char** argv) {
             }
             return argumentosInvalidos(acao.isEmpty()
                                            ? QStringLiteral("informe carregar ou consultar.")
+                                           : QStringLiteral("ação desconhecida \"%1\".").arg(acao));
+        }
+        if (comando == QLatin1String("item")) {
+            const QString acao = args.value(2);
+            if (acao == QLatin1String("calcular")) {
+                return calcularItem(args);
+            }
+            return argumentosInvalidos(acao.isEmpty()
+                                           ? QStringLiteral("informe calcular.")
                                            : QStringLiteral("ação desconhecida \"%1\".").arg(acao));
         }
         if (comando == QLatin1String("chave-instalacao")) {

@@ -44,6 +44,10 @@ inline constexpr QLatin1StringView ICMSST_MVA{"ICMSST_MVA"};
 inline constexpr QLatin1StringView ICMSST_ALIQUOTA{"ICMSST_ALIQUOTA"};
 inline constexpr QLatin1StringView ICMSST_VIMPOSTO{"ICMSST_VIMPOSTO"};
 inline constexpr QLatin1StringView REDUCAO_BC_ICMS_ST{"REDUCAO_BC_ICMS_ST"};
+// FCP on the ST base (added by a built-in change).
+inline constexpr QLatin1StringView FCPST_VBASE{"FCPST_VBASE"};
+inline constexpr QLatin1StringView FCPST_ALIQUOTA{"FCPST_ALIQUOTA"};
+inline constexpr QLatin1StringView FCPST_VIMPOSTO{"FCPST_VIMPOSTO"};
 inline constexpr QLatin1StringView ICMSSTRET_VBASE{"ICMSSTRET_VBASE"};
 inline constexpr QLatin1StringView ICMSSTRET_ALIQUOTA{"ICMSSTRET_ALIQUOTA"};
 inline constexpr QLatin1StringView ICMSSTRET_VIMPOSTO{"ICMSSTRET_VIMPOSTO"};
@@ -76,6 +80,9 @@ inline constexpr QLatin1StringView P_ICMS_INTER{"P_ICMS_INTER"};
 inline constexpr QLatin1StringView P_ICMS_INTER_PART{"P_ICMS_INTER_PART"};
 inline constexpr QLatin1StringView V_ICMS_UF_DEST{"V_ICMS_UF_DEST"};
 inline constexpr QLatin1StringView V_ICMS_UF_REMET{"V_ICMS_UF_REMET"};
+// FCP of the destination state (added by a built-in change).
+inline constexpr QLatin1StringView P_FCP_UF_DEST{"P_FCP_UF_DEST"};
+inline constexpr QLatin1StringView V_FCP_UF_DEST{"V_FCP_UF_DEST"};
 inline constexpr QLatin1StringView ANP{"ANP"};
 inline constexpr QLatin1StringView PEDIDO{"PEDIDO"};
 inline constexpr QLatin1StringView ITEM_PEDIDO{"ITEM_PEDIDO"};
