@@ -1,5 +1,6 @@
 #include "core/Erro.h"
 #include "data/DataModuleDados.h"
+#include "invoices/LinhaItem.h"
 #include "invoices/telas/FormularioNfeCadastroProduto.h"
 #include "registers/apoio/ApoioTelasRegistros.h"
 #include "support/DialogosFake.h"
@@ -45,6 +46,11 @@ protected:
         fSessao->NovaConsulta()->Sql(QStringLiteral("SELECT * FROM TB_NFE_ITEM WHERE 1 = 0")).OpenSQL(&fItem);
         fItem.AdicionarCampo({QStringLiteral("DESCRICAO"), TTipoCampo::tcString, 120});
         fItem.AdicionarCampo({QStringLiteral("NCM_TEMP"), TTipoCampo::tcString, 8});
+        // The per-unit retained ST the invoice screen keeps beside the totals.
+        for (const QString& unitario : {TLinhaItem::RetBaseUnitario, TLinhaItem::RetRetidoUnitario,
+                                        TLinhaItem::RetSubstitutoUnitario}) {
+            fItem.AdicionarCampo({unitario, TTipoCampo::tcFloat});
+        }
         fItem.Append();
     }
 
@@ -495,6 +501,51 @@ TEST_P(ItemNfeTela, CapturaItemSt) {
     t->doExibirExplicacao(QStringLiteral("ICMSST_VIMPOSTO"));
     EXPECT_TRUE(t->PainelExplicacao()->toPlainText().contains(QStringLiteral("13,20")));
     EXPECT_TRUE(t->grab().save(doPastaCapturas() + QStringLiteral("/nfe-item-st.png")));
+}
+
+TEST_P(ItemNfeTela, PartilhaBaseSimplesEBaseDupla) {
+    fDados->DefinirIdEmpresaEmissora(fBeta);
+    TPerfil perfil;
+    perfil.Cst = QStringLiteral("00");
+    produto(1, fBeta, QStringLiteral("PARAFUSO SEXTAVADO"), perfil);
+    TDependenciasItemNfe d;
+    d.DestinoOperacao = TDestinoOperacao::Interestadual;
+    d.ConsumidorFinal = true;
+    auto t = tela(d);
+    escolher(*t, QStringLiteral("PARAF"));
+    informar(*t, "VALOR_UNITARIO", 1000);
+    informar(*t, "QUANTIDADE", 1);
+    informar(*t, "V_BC_UF_DEST", 1000);
+    informar(*t, "P_ICMS_UF_DEST", 18);
+    informar(*t, "P_ICMS_INTER", 12);
+    informar(*t, "P_ICMS_INTER_PART", 100);
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty()) << mensagens().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(campo("V_ICMS_UF_DEST"), 60.00);
+    EXPECT_DOUBLE_EQ(campo("V_ICMS_UF_REMET"), 0);
+    clicar(*t, "btnCalcularDifalBaseDupla");
+    EXPECT_DOUBLE_EQ(campo("V_ICMS_UF_DEST"), 73.17);
+    EXPECT_DOUBLE_EQ(controle<QDoubleSpinBox>(*t, "V_ICMS_UF_DEST")->value(), 73.17);
+}
+
+// A row being edited: its product is read again for the bases, and its NCM.
+TEST_P(ItemNfeTela, EdicaoReleOProduto) {
+    fDados->DefinirIdEmpresaEmissora(fBeta);
+    TPerfil perfil;
+    perfil.Cst = QStringLiteral("00");
+    produto(1, fBeta, QStringLiteral("PARAFUSO SEXTAVADO"), perfil);
+    preencherValido(false);
+    fItem.FieldByName("ID_PRODUTO").DefinirValor(1);
+    fItem.FieldByName("ICMS_ALIQUOTA").DefinirValor(18);
+    fItem.Post();
+    fItem.AceitarAlteracoes();
+    fItem.Edit();
+    auto t = tela();
+    EXPECT_EQ(texto("NCM_TEMP"), QStringLiteral("73181500"));
+    EXPECT_EQ(t->Produto().FieldByName("DESCRICAO").AsString(), QStringLiteral("PARAFUSO SEXTAVADO"));
+    EXPECT_EQ(texto("PEDIDO"), QString()); // only a new row takes the order number
+    informar(*t, "QUANTIDADE", 3);
+    EXPECT_DOUBLE_EQ(campo("SUB_TOTAL"), 30);
+    EXPECT_DOUBLE_EQ(campo("ICMS_VIMPOSTO"), 5.40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, ItemNfeTela, ::testing::ValuesIn(kBancosTeste), kNomeBancoTeste);

@@ -3,6 +3,7 @@
 #include "core/Erro.h"
 #include "core/FormatoLocal.h"
 #include "data/DataModuleDados.h"
+#include "invoices/LinhaItem.h"
 #include "models/ModeloRecordSet.h"
 #include "registers/CodigosFiscais.h"
 #include "registers/ServiceProduto.h"
@@ -294,7 +295,11 @@ void TfrmNfeCadastroProduto::doMontarGruposComuns(QGridLayout* aGrade, const QSt
                                       QStringLiteral("ICMSSTRET_RETIDO_ANTERIORMENTE_") + aSufixo,
                                       I::ICMSSTRET_RETIDO_ANTERIORMENTE, 2, 0, 3, TRecalculo::Nenhum);
     for (QDoubleSpinBox* caixa : {baseRetida, retido}) {
-        connect(caixa, &QDoubleSpinBox::editingFinished, this, [this] { doLerRetidoUnitario(); });
+        connect(caixa, &QDoubleSpinBox::editingFinished, this, [this] {
+            if (!fFechado) {
+                doRetidoInformado();
+            }
+        });
     }
 
     QGridLayout* fcp = nullptr;
@@ -595,8 +600,8 @@ void TfrmNfeCadastroProduto::doCarregarProdutoDoItem() {
 }
 
 void TfrmNfeCadastroProduto::doLerRetidoUnitario() {
-    // The stored retained amounts are totals of the row's quantity.
-    const TRecordSet& item = Registro();
+    // The retained amounts in the row are totals of its quantity.
+    TRecordSet& item = Registro();
     const double quantidade = valor(item, I::QUANTIDADE);
     const auto porUnidade = [quantidade](double aTotal) {
         return quantidade > 0 ? aTotal / quantidade : aTotal;
@@ -604,6 +609,20 @@ void TfrmNfeCadastroProduto::doLerRetidoUnitario() {
     fRetBaseUnitario = porUnidade(valor(item, I::ICMSST_RETVALOR_BASE));
     fRetRetidoUnitario = porUnidade(valor(item, I::ICMSSTRET_RETIDO_ANTERIORMENTE));
     fRetSubstitutoUnitario = porUnidade(valor(item, I::ICMSSTRET_SUBSTITUTO));
+}
+
+void TfrmNfeCadastroProduto::doRetidoInformado() {
+    // A typed amount is the total of the current quantity.
+    doLerRetidoUnitario();
+    TRecordSet& item = Item();
+    const auto definir = [&item](const QString& aCampo, double aValor) {
+        if (TCampo* c = item.FindField(aCampo)) {
+            c->DefinirValor(aValor);
+        }
+    };
+    definir(TLinhaItem::RetBaseUnitario, fRetBaseUnitario);
+    definir(TLinhaItem::RetRetidoUnitario, fRetRetidoUnitario);
+    definir(TLinhaItem::RetSubstitutoUnitario, fRetSubstitutoUnitario);
 }
 
 // --- Adjustments ----------------------------------------------------------
@@ -794,6 +813,9 @@ void TfrmNfeCadastroProduto::doCarregaProduto() {
             copiar(P::ICMSST_RETVALOR_BASE, nome(I::ICMSST_RETVALOR_BASE));
             copiar(P::ICMSST_RETIDO_ANTERIORMENTE, nome(I::ICMSSTRET_RETIDO_ANTERIORMENTE));
             copiar(P::ICMSST_SUBSTITUTO, nome(I::ICMSSTRET_SUBSTITUTO));
+            copiar(P::ICMSST_RETVALOR_BASE, TLinhaItem::RetBaseUnitario);
+            copiar(P::ICMSST_RETIDO_ANTERIORMENTE, TLinhaItem::RetRetidoUnitario);
+            copiar(P::ICMSST_SUBSTITUTO, TLinhaItem::RetSubstitutoUnitario);
             fRetBaseUnitario = valor(cdsProduto, P::ICMSST_RETVALOR_BASE);
             fRetRetidoUnitario = valor(cdsProduto, P::ICMSST_RETIDO_ANTERIORMENTE);
             fRetSubstitutoUnitario = valor(cdsProduto, P::ICMSST_SUBSTITUTO);
@@ -915,99 +937,20 @@ TPercentuaisBase TfrmNfeCadastroProduto::Percentuais() const {
 }
 
 TItemCalculo TfrmNfeCadastroProduto::doLerItem() {
-    const TRecordSet& r = Item();
-    TItemCalculo i;
-    i.Quantidade = valor(r, I::QUANTIDADE);
-    i.VlUnitario = valor(r, I::VL_UNITARIO);
-    i.VlDesconto = valor(r, I::VL_DESCONTO);
-    i.VlFrete = valor(r, I::VL_FRETE);
-    i.VlSeguro = valor(r, I::VL_SEGURO);
-    i.VlOutros = valor(r, I::VL_OUTROS);
-    i.Cst = r.FieldByName(nome(I::CST)).AsString().trimmed();
-    const QString origem = r.FieldByName(nome(I::ORIGEM)).AsString().trimmed();
-    i.Origem = origem.isEmpty() ? -1 : origem.toInt();
-    i.PisCst = r.FieldByName(nome(I::PIS_CST)).AsString().trimmed();
-    i.CofinsCst = r.FieldByName(nome(I::COFINS_CST)).AsString().trimmed();
-    i.IpiCst = r.FieldByName(nome(I::IPI_CST)).AsString().trimmed();
-    i.Ncm = r.FieldByName(kNcmTemp).AsString().trimmed();
-    i.IcmsAliquota = valor(r, I::ICMS_ALIQUOTA);
-    i.ReducaoBcIcms = valor(r, I::REDUCAO_BC_ICMS);
-    i.AliquotaIcmsDiferimento = valor(r, I::ALIQUOTA_ICMS_DIFERIMENTO);
-    i.IcmsStAliquota = valor(r, I::ICMSST_ALIQUOTA);
-    i.IcmsStMva = valor(r, I::ICMSST_MVA);
-    i.ReducaoBcIcmsSt = valor(r, I::REDUCAO_BC_ICMS_ST);
-    i.FcpAliquota = valor(r, I::FCP_ALIQUOTA);
-    i.SnAliqCredito = valor(r, I::SN_ALIQCREDITO);
-    i.PisAliquota = valor(r, I::PIS_ALIQUOTA);
-    i.CofinsAliquota = valor(r, I::COFINS_ALIQUOTA);
-    i.IpiAliquota = valor(r, I::IPI_ALIQUOTA);
-    i.IncideIpiNoIcms = r.FieldByName(nome(I::INCIDE_IPI_NO_ICMS)).AsInteger() == 1;
-    i.RetBaseUnitario = fRetBaseUnitario;
-    i.RetRetidoUnitario = fRetRetidoUnitario;
-    i.RetSubstitutoUnitario = fRetSubstitutoUnitario;
-    i.IcmsStRetAliquota = valor(r, I::ICMSSTRET_ALIQUOTA);
-    i.VBcUfDest = valor(r, I::V_BC_UF_DEST);
-    i.PIcmsUfDest = valor(r, I::P_ICMS_UF_DEST);
-    i.PIcmsInter = valor(r, I::P_ICMS_INTER);
-    i.PIcmsInterPart = valor(r, I::P_ICMS_INTER_PART);
-
-    i.SubTotal = valor(r, I::SUB_TOTAL);
-    i.VlTotal = valor(r, I::VL_TOTAL);
-    i.IcmsVBase = valor(r, I::ICMS_VBASE);
-    i.IcmsVImposto = valor(r, I::ICMS_VIMPOSTO);
-    i.VImpostoIcmsDiferimento = valor(r, I::VIMPOSTO_ICMS_DIFERIMENTO);
-    i.IcmsStVBase = valor(r, I::ICMSST_VBASE);
-    i.IcmsStVImposto = valor(r, I::ICMSST_VIMPOSTO);
-    i.FcpVBase = valor(r, I::FCP_VBASE);
-    i.FcpVImposto = valor(r, I::FCP_VIMPOSTO);
-    i.SnVBase = valor(r, I::SN_VBASE);
-    i.SnVCredito = valor(r, I::SN_VCREDITO);
-    i.IpiVBase = valor(r, I::IPI_VBASE);
-    i.IpiVImposto = valor(r, I::IPI_VIMPOSTO);
-    i.PisVBase = valor(r, I::PIS_VBASE);
-    i.PisVImposto = valor(r, I::PIS_VIMPOSTO);
-    i.CofinsVBase = valor(r, I::COFINS_VBASE);
-    i.CofinsVImposto = valor(r, I::COFINS_VIMPOSTO);
-    i.VIcmsUfDest = valor(r, I::V_ICMS_UF_DEST);
-    i.VIcmsUfRemet = valor(r, I::V_ICMS_UF_REMET);
-    i.IcmsStRetVBase = valor(r, I::ICMSST_RETVALOR_BASE);
-    i.IcmsStRetRetido = valor(r, I::ICMSSTRET_RETIDO_ANTERIORMENTE);
-    i.IcmsStRetSubstituto = valor(r, I::ICMSSTRET_SUBSTITUTO);
-    i.VAproxImposto = valor(r, I::VAPROXI_IMPOSTO);
-    return i;
+    TRecordSet& linha = Item();
+    TItemCalculo item = TLinhaItem::doLer(linha);
+    // A row without the per-unit columns: the amounts the screen keeps (the
+    // row's totals belong to the quantity before the one just typed).
+    if (linha.FindField(TLinhaItem::RetBaseUnitario) == nullptr) {
+        item.RetBaseUnitario = fRetBaseUnitario;
+        item.RetRetidoUnitario = fRetRetidoUnitario;
+        item.RetSubstitutoUnitario = fRetSubstitutoUnitario;
+    }
+    return item;
 }
 
 void TfrmNfeCadastroProduto::doGravarItem(const TItemCalculo& aItem) {
-    TRecordSet& r = Item();
-    const auto gravar = [&r](QLatin1StringView aCampo, double aValor) {
-        TCampo& campo = r.FieldByName(nome(aCampo));
-        if (campo.AsFloat() != aValor || campo.IsNulo()) {
-            campo.DefinirValor(aValor);
-        }
-    };
-    gravar(I::SUB_TOTAL, aItem.SubTotal);
-    gravar(I::VL_TOTAL, aItem.VlTotal);
-    gravar(I::ICMS_VBASE, aItem.IcmsVBase);
-    gravar(I::ICMS_VIMPOSTO, aItem.IcmsVImposto);
-    gravar(I::VIMPOSTO_ICMS_DIFERIMENTO, aItem.VImpostoIcmsDiferimento);
-    gravar(I::ICMSST_VBASE, aItem.IcmsStVBase);
-    gravar(I::ICMSST_VIMPOSTO, aItem.IcmsStVImposto);
-    gravar(I::FCP_VBASE, aItem.FcpVBase);
-    gravar(I::FCP_VIMPOSTO, aItem.FcpVImposto);
-    gravar(I::SN_VBASE, aItem.SnVBase);
-    gravar(I::SN_VCREDITO, aItem.SnVCredito);
-    gravar(I::IPI_VBASE, aItem.IpiVBase);
-    gravar(I::IPI_VIMPOSTO, aItem.IpiVImposto);
-    gravar(I::PIS_VBASE, aItem.PisVBase);
-    gravar(I::PIS_VIMPOSTO, aItem.PisVImposto);
-    gravar(I::COFINS_VBASE, aItem.CofinsVBase);
-    gravar(I::COFINS_VIMPOSTO, aItem.CofinsVImposto);
-    gravar(I::V_ICMS_UF_DEST, aItem.VIcmsUfDest);
-    gravar(I::V_ICMS_UF_REMET, aItem.VIcmsUfRemet);
-    gravar(I::ICMSST_RETVALOR_BASE, aItem.IcmsStRetVBase);
-    gravar(I::ICMSSTRET_RETIDO_ANTERIORMENTE, aItem.IcmsStRetRetido);
-    gravar(I::ICMSSTRET_SUBSTITUTO, aItem.IcmsStRetSubstituto);
-    gravar(I::VAPROXI_IMPOSTO, aItem.VAproxImposto);
+    TLinhaItem::doGravar(aItem, Item());
 }
 
 void TfrmNfeCadastroProduto::doRecalcular(TRecalculo aRecalculo) {

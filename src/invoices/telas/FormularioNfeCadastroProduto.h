@@ -141,6 +141,7 @@ private:
     void doCarregarEmissor();
     void doCarregarProdutoDoItem();
     void doLerRetidoUnitario();
+    void doRetidoInformado();
 
     void doPesquisarProduto(const QString& aTermo);
     void doExibirGrade(bool aExibir);
@@ -162,7 +163,8 @@ private:
     double fAliquotaSn = 0;
     bool fAberto = false;
     bool fFechado = false;
-    // The retained ST of earlier stages per unit: stored in the row as totals.
+    // The retained ST of earlier stages per unit, for a row without the
+    // per-unit columns of TLinhaItem (stored in the row as totals).
     double fRetBaseUnitario = 0, fRetRetidoUnitario = 0, fRetSubstitutoUnitario = 0;
     QHash<QString, TExplicacao> fExplicacoes;
     QList<TAviso> fAvisos;
