@@ -498,6 +498,10 @@ TEST_P(ItemNfeTela, CapturaItemSt) {
     EXPECT_TRUE(fDialogos->Chamadas().isEmpty()) << mensagens().join('\n').toStdString();
     EXPECT_DOUBLE_EQ(campo("ICMSST_VBASE"), 140.00);
     EXPECT_DOUBLE_EQ(campo("ICMSST_VIMPOSTO"), 13.20);
+    // The FCP on ST, where the state charges it, over the ST base: 2 % of 140,00.
+    informar(*t, "FCPST_ALIQUOTA_RN", 2);
+    EXPECT_DOUBLE_EQ(campo("FCPST_VBASE"), 140.00);
+    EXPECT_DOUBLE_EQ(campo("FCPST_VIMPOSTO"), 2.80);
     t->doExibirExplicacao(QStringLiteral("ICMSST_VIMPOSTO"));
     EXPECT_TRUE(t->PainelExplicacao()->toPlainText().contains(QStringLiteral("13,20")));
     EXPECT_TRUE(t->grab().save(doPastaCapturas() + QStringLiteral("/nfe-item-st.png")));

@@ -310,6 +310,13 @@ void TfrmNfeCadastroProduto::doMontarGruposComuns(QGridLayout* aGrade, const QSt
              1, TRecalculo::Total);
     doNumero(fcp, QStringLiteral("Vl. FCP"), QStringLiteral("FCP_VIMPOSTO_") + aSufixo, I::FCP_VIMPOSTO, 2, 0,
              2, TRecalculo::Nenhum, true);
+    // The FCP on ST, over the ST base, where the state charges it.
+    doNumero(fcp, QStringLiteral(" Vl. B.C. FCP ST"), QStringLiteral("FCPST_VBASE_") + aSufixo,
+             I::FCPST_VBASE, 2, 1, 0, TRecalculo::Nenhum, true);
+    doNumero(fcp, QStringLiteral("% FCP ST"), QStringLiteral("FCPST_ALIQUOTA_") + aSufixo, I::FCPST_ALIQUOTA,
+             2, 1, 1, TRecalculo::Total);
+    doNumero(fcp, QStringLiteral("Vl. FCP ST"), QStringLiteral("FCPST_VIMPOSTO_") + aSufixo,
+             I::FCPST_VIMPOSTO, 2, 1, 2, TRecalculo::Nenhum, true);
 }
 
 void TfrmNfeCadastroProduto::doMontarSimples() {
@@ -484,6 +491,8 @@ void TfrmNfeCadastroProduto::doMontarPartilha() {
          "Alíquota de ICMS interestadual das UFs envolvidas (4%, 7% ou 12%)"},
         {"% ICMS Partilha", I::P_ICMS_INTER_PART,
          "Percentual de ICMS interestadual para UF de Destino (100% desde 2019)"},
+        {"% FCP Destino", I::P_FCP_UF_DEST,
+         "Percentual do Fundo de Combate à Pobreza na UF de Destino, onde ela o cobra"},
     };
     int coluna = 0;
     for (const TEntrada& e : entradas) {
@@ -494,6 +503,8 @@ void TfrmNfeCadastroProduto::doMontarPartilha() {
     doNumero(g, QStringLiteral("Vl. ICMS UF Dest."), nome(I::V_ICMS_UF_DEST), I::V_ICMS_UF_DEST, 2, 1, 0,
              TRecalculo::Nenhum, true);
     doNumero(g, QStringLiteral("Vl. ICMS UF Remet."), nome(I::V_ICMS_UF_REMET), I::V_ICMS_UF_REMET, 2, 1, 1,
+             TRecalculo::Nenhum, true);
+    doNumero(g, QStringLiteral("Vl. FCP UF Dest."), nome(I::V_FCP_UF_DEST), I::V_FCP_UF_DEST, 2, 1, 2,
              TRecalculo::Nenhum, true);
     auto* botao = new QPushButton(QStringLiteral("Calcular Difal \"Base dupla\""));
     botao->setObjectName(QStringLiteral("btnCalcularDifalBaseDupla"));
