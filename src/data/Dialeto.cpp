@@ -249,6 +249,12 @@ QString TDialeto::ParametroPadraoLike(const QString& aParametro) const {
     return QLatin1Char(':') + aParametro;
 }
 
+QString TDialeto::doConverterParaTexto(const QString& aExpressao, int aTamanho) const {
+    const QLatin1String tipo =
+        fTipoBanco == TipoBanco::MySQL ? QLatin1String("CHAR") : QLatin1String("VARCHAR");
+    return QStringLiteral("CAST(%1 AS %2(%3))").arg(aExpressao, tipo).arg(aTamanho);
+}
+
 QString TDialeto::SqlInserirLinhas(const QString& aTabela, const QList<TColunaInsercao>& aColunas,
                                    int aLinhas) const {
     QStringList nomes;

@@ -35,6 +35,11 @@ public:
     // there: it is cast to a long text.
     QString ParametroPadraoLike(const QString& aParametro) const;
 
+    // aExpressao as text of up to aTamanho characters: "CAST(x AS VARCHAR(n))";
+    // MySQL and MariaDB refuse VARCHAR there and cast to CHAR(n), which they
+    // do not pad.
+    QString doConverterParaTexto(const QString& aExpressao, int aTamanho) const;
+
     // A column of a statement that inserts rows: its name and its type here.
     struct TColunaInsercao {
         QString Nome;

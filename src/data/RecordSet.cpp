@@ -316,6 +316,53 @@ QString doFormatarInteiro(qlonglong aValor, const QString& aFormato) {
     return r;
 }
 
+// A numeric mask split into the literal text before the digits, the digit
+// mask ("#,##0.00") and the literal text after it. Quotes around literals
+// ('R$ '#0.00 or "R$ "#0.00) are dropped.
+struct TMascaraNumero {
+    QString Prefixo;
+    QString Digitos;
+    QString Sufixo;
+};
+
+TMascaraNumero doSepararMascara(const QString& aFormato) {
+    const auto isAlgarismo = [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('#'); };
+    const auto isSeparador = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(','); };
+    TMascaraNumero r;
+    QString* atual = &r.Prefixo;
+    QChar aspa;
+    for (qsizetype i = 0; i < aFormato.size(); ++i) {
+        const QChar c = aFormato[i];
+        if (!aspa.isNull()) {
+            if (c == aspa) {
+                aspa = QChar();
+            } else {
+                *atual += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            aspa = c;
+            if (atual == &r.Digitos) {
+                atual = &r.Sufixo;
+            }
+            continue;
+        }
+        // The digits start at a "0"/"#" (or a separator right before one) and
+        // go on while digits and separators follow.
+        const bool proximoAlgarismo = i + 1 < aFormato.size() && isAlgarismo(aFormato[i + 1]);
+        const bool isMascara = atual == &r.Digitos ? (isAlgarismo(c) || isSeparador(c))
+                                                   : (isAlgarismo(c) || (isSeparador(c) && proximoAlgarismo));
+        if (isMascara && atual != &r.Sufixo) {
+            atual = &r.Digitos;
+        } else if (atual == &r.Digitos) {
+            atual = &r.Sufixo;
+        }
+        *atual += c;
+    }
+    return r;
+}
+
 QString doFormatoDataQt(const QString& aFormato) {
     // Delphi: "m" after an hour is minutes, "n" is always minutes, "mm" otherwise months.
     QString r;
@@ -376,6 +423,11 @@ struct TRecordSet::TDados {
     QHash<QString, int> PorNome; // upper-case name -> index
 
     std::vector<TLinha> Linhas;
+    // Filter: when set, only the rows in Visiveis (stored positions, ascending)
+    // are seen; the cursor and every row number count visible rows.
+    TRecordSet::TFiltro Filtro;
+    std::vector<int> Visiveis;
+    int LinhaAvaliada = -1; // stored row the filter is reading; -1 outside it
     int Cursor = -1;
     bool IsEof = true;
     bool IsBof = true;
@@ -387,7 +439,15 @@ struct TRecordSet::TDados {
 
     int Quantidade() const { return static_cast<int>(Campos.size()); }
     bool IsEditando() const { return Estado != TEstadoRecordSet::Navegacao; }
-    bool IsCursorValido() const { return Cursor >= 0 && Cursor < static_cast<int>(Linhas.size()); }
+    int QuantidadeVisivel() const { return static_cast<int>(Filtro ? Visiveis.size() : Linhas.size()); }
+    // Stored position of visible row aPosicao (0-based).
+    size_t Fisica(int aPosicao) const {
+        return Filtro ? static_cast<size_t>(Visiveis[static_cast<size_t>(aPosicao)])
+                      : static_cast<size_t>(aPosicao);
+    }
+    bool IsCursorValido() const { return Cursor >= 0 && Cursor < QuantidadeVisivel(); }
+    TLinha& LinhaCursor() { return Linhas[Fisica(Cursor)]; }
+    const TLinha& LinhaCursor() const { return Linhas[Fisica(Cursor)]; }
 
     QList<QVariant> LinhaNula() const {
         QList<QVariant> r;
@@ -400,10 +460,13 @@ struct TRecordSet::TDados {
 
     const QVariant& Valor(int i) const {
         static const QVariant nulo;
+        if (LinhaAvaliada >= 0) {
+            return Linhas[static_cast<size_t>(LinhaAvaliada)].Valores[i];
+        }
         if (IsEditando()) {
             return Buffer[i];
         }
-        return IsCursorValido() ? Linhas[static_cast<size_t>(Cursor)].Valores[i] : nulo;
+        return IsCursorValido() ? LinhaCursor().Valores[i] : nulo;
     }
 
     // Assigned marks of the current row, nullptr when nothing was assigned.
@@ -411,14 +474,15 @@ struct TRecordSet::TDados {
         if (IsEditando()) {
             return &BufferModificado;
         }
-        if (IsCursorValido() && Linhas[static_cast<size_t>(Cursor)].Pendencia) {
-            return &Linhas[static_cast<size_t>(Cursor)].Pendencia->Modificados;
+        if (IsCursorValido() && LinhaCursor().Pendencia) {
+            return &LinhaCursor().Pendencia->Modificados;
         }
         return nullptr;
     }
 
     void LimparLinhas() {
         Linhas.clear();
+        Visiveis.clear();
         Cursor = -1;
         IsEof = true;
         IsBof = true;
@@ -500,7 +564,7 @@ QVariant TCampo::ValorAntigo() const {
     if (d.Estado == TEstadoRecordSet::Insercao || !d.IsCursorValido()) {
         return doNulo(d.Campos[fIndice].Forma);
     }
-    const TLinha& linha = d.Linhas[static_cast<size_t>(d.Cursor)];
+    const TLinha& linha = d.LinhaCursor();
     return linha.Pendencia ? linha.Pendencia->Antigos[fIndice] : linha.Valores[fIndice];
 }
 
@@ -621,40 +685,52 @@ QByteArray TCampo::AsBytes() const {
 }
 
 QString TCampo::TextoExibicao() const {
-    const QVariant& v = fDono->d->Valor(fIndice);
-    if (v.isNull()) {
+    return doTextoExibicao(fDono->d->Valor(fIndice), Tipo(), FormatoExibicao());
+}
+
+QString doTextoExibicao(const QVariant& aValor, TTipoCampo aTipo, const QString& aFormato) {
+    if (aValor.isNull()) {
         return {};
     }
-    const QString& formato = fDono->d->Campos[fIndice].Formato;
-    switch (fDono->d->Campos[fIndice].Forma) {
+    const TForma forma = doFormaDe(aTipo);
+    const std::optional<QVariant> convertido = doConverter(aValor, forma);
+    if (!convertido) {
+        return doTextoPuro(aValor);
+    }
+    const QVariant& v = *convertido;
+    switch (forma) {
     case TForma::Real:
-        return doFormatarNumero(AsFloat(), formato);
-    case TForma::Inteiro:
-        return doFormatarInteiro(AsInteger(), formato);
+    case TForma::Inteiro: {
+        // Literal text around the digits ("R$ #,##0.00", "#0.00 %") is kept.
+        const TMascaraNumero m = doSepararMascara(aFormato);
+        const QString numero = forma == TForma::Real ? doFormatarNumero(v.toDouble(), m.Digitos)
+                                                     : doFormatarInteiro(v.toLongLong(), m.Digitos);
+        return m.Prefixo + numero + m.Sufixo;
+    }
     case TForma::Booleano: {
         // "Sim;Não": text for true;text for false
-        const qsizetype sep = formato.indexOf(QLatin1Char(';'));
+        const qsizetype sep = aFormato.indexOf(QLatin1Char(';'));
         if (sep >= 0) {
-            return AsBoolean() ? formato.left(sep) : formato.mid(sep + 1);
+            return v.toBool() ? aFormato.left(sep) : aFormato.mid(sep + 1);
         }
-        return AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     }
     case TForma::Data:
-        return formato.isEmpty() ? TFormatoLocal::doTextoData(AsDate())
-                                 : AsDate().toString(doFormatoDataQt(formato));
+        return aFormato.isEmpty() ? TFormatoLocal::doTextoData(v.toDate())
+                                  : v.toDate().toString(doFormatoDataQt(aFormato));
     case TForma::DataHora:
-        return formato.isEmpty() ? TFormatoLocal::doTextoDataHora(AsDateTime())
-                                 : AsDateTime().toString(doFormatoDataQt(formato));
+        return aFormato.isEmpty() ? TFormatoLocal::doTextoDataHora(v.toDateTime())
+                                  : v.toDateTime().toString(doFormatoDataQt(aFormato));
     case TForma::Hora:
-        return formato.isEmpty() ? TFormatoLocal::doTextoHora(v.toTime())
-                                 : v.toTime().toString(doFormatoDataQt(formato));
+        return aFormato.isEmpty() ? TFormatoLocal::doTextoHora(v.toTime())
+                                  : v.toTime().toString(doFormatoDataQt(aFormato));
     case TForma::Bytes:
         return QStringLiteral("(BLOB)");
     case TForma::Texto:
     case TForma::Livre:
         break;
     }
-    return AsString();
+    return doTextoPuro(v);
 }
 
 // ---------------------------------------------------------------------------
@@ -666,6 +742,7 @@ TRecordSet::~TRecordSet() = default;
 
 void TRecordSet::DefinirEstrutura(const QList<TDefinicaoCampo>& aCampos) {
     d->LimparLinhas();
+    d->Filtro = {};
     d->Campos.clear();
     d->Handles.clear();
     d->PorNome.clear();
@@ -683,6 +760,7 @@ void TRecordSet::AdicionarCampo(const TDefinicaoCampo& aCampo) {
         doErro(QStringLiteral("Campo %1 duplicado").arg(aCampo.Nome));
     }
     d->LimparLinhas();
+    d->Filtro = {};
     TInfoCampo info;
     info.Def = aCampo;
     info.Forma = doFormaDe(aCampo.Tipo);
@@ -888,7 +966,7 @@ bool doAlgumModificado(const QList<bool>& aMarcas) {
 } // namespace
 
 int TRecordSet::RecordCount() const {
-    return static_cast<int>(d->Linhas.size());
+    return d->QuantidadeVisivel();
 }
 
 int TRecordSet::RecNo() const {
@@ -900,22 +978,22 @@ int TRecordSet::RecNo() const {
 
 void TRecordSet::First() {
     doSairDaEdicao(*this, d->Estado, doAlgumModificado(d->BufferModificado));
-    d->Cursor = d->Linhas.empty() ? -1 : 0;
+    d->Cursor = d->QuantidadeVisivel() == 0 ? -1 : 0;
     d->IsBof = true;
-    d->IsEof = d->Linhas.empty();
+    d->IsEof = d->QuantidadeVisivel() == 0;
 }
 
 void TRecordSet::Last() {
     doSairDaEdicao(*this, d->Estado, doAlgumModificado(d->BufferModificado));
-    d->Cursor = static_cast<int>(d->Linhas.size()) - 1;
+    d->Cursor = d->QuantidadeVisivel() - 1;
     d->IsEof = true;
-    d->IsBof = d->Linhas.empty();
+    d->IsBof = d->QuantidadeVisivel() == 0;
 }
 
 void TRecordSet::Next() {
     doSairDaEdicao(*this, d->Estado, doAlgumModificado(d->BufferModificado));
     d->IsBof = false;
-    if (d->Cursor + 1 < static_cast<int>(d->Linhas.size())) {
+    if (d->Cursor + 1 < d->QuantidadeVisivel()) {
         ++d->Cursor;
         d->IsEof = false;
     } else {
@@ -938,18 +1016,18 @@ bool TRecordSet::Eof() const {
     if (d->Estado == TEstadoRecordSet::Insercao) {
         return false;
     }
-    return d->IsEof || d->Linhas.empty();
+    return d->IsEof || d->QuantidadeVisivel() == 0;
 }
 
 bool TRecordSet::Bof() const {
     if (d->Estado == TEstadoRecordSet::Insercao) {
         return false;
     }
-    return d->IsBof || d->Linhas.empty();
+    return d->IsBof || d->QuantidadeVisivel() == 0;
 }
 
 bool TRecordSet::MoverPara(int aRecNo) {
-    if (aRecNo < 1 || aRecNo > static_cast<int>(d->Linhas.size())) {
+    if (aRecNo < 1 || aRecNo > d->QuantidadeVisivel()) {
         return false;
     }
     doSairDaEdicao(*this, d->Estado, doAlgumModificado(d->BufferModificado));
@@ -970,7 +1048,7 @@ void TRecordSet::Append() {
     doSairDaEdicao(*this, d->Estado, doAlgumModificado(d->BufferModificado));
     d->Buffer = d->LinhaNula();
     d->BufferModificado = QList<bool>(d->Campos.size(), false);
-    d->PosicaoInsercao = static_cast<int>(d->Linhas.size());
+    d->PosicaoInsercao = d->QuantidadeVisivel();
     d->Estado = TEstadoRecordSet::Insercao;
 }
 
@@ -989,7 +1067,7 @@ void TRecordSet::Edit() {
     if (!d->IsCursorValido()) {
         doErro(QStringLiteral("Não há registro para editar"));
     }
-    const TLinha& linha = d->Linhas[static_cast<size_t>(d->Cursor)];
+    const TLinha& linha = d->LinhaCursor();
     d->Buffer = linha.Valores;
     d->BufferModificado =
         linha.Pendencia ? linha.Pendencia->Modificados : QList<bool>(d->Campos.size(), false);
@@ -1011,11 +1089,21 @@ void TRecordSet::Post() {
         linha.Pendencia->Antigos = d->LinhaNula();
         linha.Pendencia->Modificados = std::move(d->BufferModificado);
         linha.Valores = std::move(d->Buffer);
-        const auto pos = static_cast<size_t>(std::clamp(d->PosicaoInsercao, 0, RecordCount()));
-        d->Linhas.insert(d->Linhas.begin() + static_cast<std::ptrdiff_t>(pos), std::move(linha));
-        d->Cursor = static_cast<int>(pos);
+        // A row inserted under a filter stays visible until the filter is set again.
+        const int pos = std::clamp(d->PosicaoInsercao, 0, RecordCount());
+        const size_t fisica = pos < RecordCount() ? d->Fisica(pos) : d->Linhas.size();
+        d->Linhas.insert(d->Linhas.begin() + static_cast<std::ptrdiff_t>(fisica), std::move(linha));
+        if (d->Filtro) {
+            for (int& v : d->Visiveis) {
+                if (v >= static_cast<int>(fisica)) {
+                    ++v;
+                }
+            }
+            d->Visiveis.insert(d->Visiveis.begin() + pos, static_cast<int>(fisica));
+        }
+        d->Cursor = pos;
     } else {
-        TLinha& linha = d->Linhas[static_cast<size_t>(d->Cursor)];
+        TLinha& linha = d->LinhaCursor();
         if (!linha.Pendencia && doAlgumModificado(d->BufferModificado)) {
             linha.Pendencia = std::make_unique<TPendencia>();
             linha.Pendencia->Antigos = linha.Valores;
@@ -1047,7 +1135,16 @@ void TRecordSet::Delete() {
     if (!d->IsCursorValido()) {
         doErro(QStringLiteral("Não há registro para excluir"));
     }
-    d->Linhas.erase(d->Linhas.begin() + d->Cursor);
+    const size_t fisica = d->Fisica(d->Cursor);
+    d->Linhas.erase(d->Linhas.begin() + static_cast<std::ptrdiff_t>(fisica));
+    if (d->Filtro) {
+        d->Visiveis.erase(d->Visiveis.begin() + d->Cursor);
+        for (int& v : d->Visiveis) {
+            if (v > static_cast<int>(fisica)) {
+                --v;
+            }
+        }
+    }
     const int n = RecordCount();
     d->IsBof = false;
     d->IsEof = d->Cursor >= n; // the last row went: nothing after it
@@ -1082,5 +1179,111 @@ const QVariant& TRecordSet::ValorNaLinha(int aLinha, int aCampo) const {
     if (aLinha < 0 || aLinha >= RecordCount() || aCampo < 0 || aCampo >= d->Quantidade()) {
         doErro(QStringLiteral("Linha %1, campo %2 fora do intervalo").arg(aLinha).arg(aCampo));
     }
-    return d->Linhas[static_cast<size_t>(aLinha)].Valores[aCampo];
+    return d->Linhas[d->Fisica(aLinha)].Valores[aCampo];
+}
+
+// ---------------------------------------------------------------------------
+// Filter and key lookup
+
+namespace {
+// A value given for a field, in the field's form; raises when it does not fit.
+QVariant doValorDoCampo(const TCampo& aCampo, const QVariant& aValor, TForma aForma) {
+    std::optional<QVariant> c = doConverter(aValor, aForma);
+    if (!c) {
+        doErro(QStringLiteral("Valor '%1' inválido para o campo %2").arg(doTextoPuro(aValor), aCampo.Nome()));
+    }
+    return std::move(*c);
+}
+
+// Null matches only null (an empty text is not null).
+bool doIgual(const QVariant& aA, const QVariant& aB) {
+    if (aA.isNull() || aB.isNull()) {
+        return aA.isNull() && aB.isNull();
+    }
+    return aA == aB;
+}
+} // namespace
+
+void TRecordSet::DefinirFiltro(TFiltro aFiltro) {
+    if (!aFiltro) {
+        RemoverFiltro();
+        return;
+    }
+    doSairDaEdicao(*this, d->Estado, doAlgumModificado(d->BufferModificado));
+    std::vector<int> visiveis;
+    visiveis.reserve(d->Linhas.size());
+    try {
+        for (size_t i = 0; i < d->Linhas.size(); ++i) {
+            d->LinhaAvaliada = static_cast<int>(i);
+            if (aFiltro(*this)) {
+                visiveis.push_back(static_cast<int>(i));
+            }
+        }
+    } catch (...) {
+        d->LinhaAvaliada = -1;
+        throw; // the previous filter, rows and position stay as they were
+    }
+    d->LinhaAvaliada = -1;
+    d->Filtro = std::move(aFiltro);
+    d->Visiveis = std::move(visiveis);
+    First();
+}
+
+void TRecordSet::DefinirFiltro(const QString& aCampo, const QVariant& aValor) {
+    const TCampo& campo = FieldByName(aCampo);
+    const int indice = campo.Indice();
+    const QVariant valor = doValorDoCampo(campo, aValor, d->Campos[indice].Forma);
+    DefinirFiltro(
+        [indice, valor](const TRecordSet& aRs) { return doIgual(aRs.Campo(indice).Valor(), valor); });
+}
+
+void TRecordSet::RemoverFiltro() {
+    if (!d->Filtro) {
+        return;
+    }
+    doSairDaEdicao(*this, d->Estado, doAlgumModificado(d->BufferModificado));
+    // The cursor stays on the same row.
+    const int fisica = d->IsCursorValido() ? static_cast<int>(d->Fisica(d->Cursor)) : -1;
+    d->Filtro = {};
+    d->Visiveis.clear();
+    if (fisica >= 0) {
+        d->Cursor = fisica;
+        d->IsBof = false;
+        d->IsEof = false;
+    } else {
+        First();
+    }
+}
+
+bool TRecordSet::IsFiltrado() const {
+    return static_cast<bool>(d->Filtro);
+}
+
+bool TRecordSet::Localizar(const QStringList& aCampos, const QVariantList& aValores) {
+    if (aCampos.isEmpty() || aCampos.size() != aValores.size()) {
+        doErro(QStringLiteral("Localizar: %1 campo(s) para %2 valor(es)")
+                   .arg(aCampos.size())
+                   .arg(aValores.size()));
+    }
+    std::vector<std::pair<int, QVariant>> chave;
+    chave.reserve(static_cast<size_t>(aCampos.size()));
+    for (qsizetype i = 0; i < aCampos.size(); ++i) {
+        const TCampo& campo = FieldByName(aCampos[i]);
+        chave.emplace_back(campo.Indice(),
+                           doValorDoCampo(campo, aValores[i], d->Campos[campo.Indice()].Forma));
+    }
+    for (int linha = 0; linha < RecordCount(); ++linha) {
+        const QList<QVariant>& valores = d->Linhas[d->Fisica(linha)].Valores;
+        const bool igual = std::all_of(chave.cbegin(), chave.cend(), [&valores](const auto& c) {
+            return doIgual(valores[c.first], c.second);
+        });
+        if (igual) {
+            return MoverPara(linha + 1);
+        }
+    }
+    return false;
+}
+
+bool TRecordSet::Localizar(const QString& aCampo, const QVariant& aValor) {
+    return Localizar(QStringList{aCampo}, QVariantList{aValor});
 }

@@ -7,9 +7,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -105,7 +107,11 @@ public:
     TRecordSet(const TRecordSet&) = delete;
     TRecordSet& operator=(const TRecordSet&) = delete;
 
-    // Structure. Changing it drops every row.
+    // Whether a row is visible under a filter: the predicate reads the row's
+    // fields (aRs.FieldByName(...)) as if it were the current one.
+    using TFiltro = std::function<bool(const TRecordSet& aRs)>;
+
+    // Structure. Changing it drops every row and the filter.
     void DefinirEstrutura(const QList<TDefinicaoCampo>& aCampos);
     void AdicionarCampo(const TDefinicaoCampo& aCampo);
     int QuantidadeCampos() const;
@@ -122,7 +128,7 @@ public:
     // Same, from another record set (structure, marks and rows).
     void doCopiarDe(const TRecordSet& aOrigem);
 
-    // Navigation.
+    // Navigation, over the visible rows (every row when unfiltered).
     int RecordCount() const;
     bool IsEmpty() const { return RecordCount() == 0; }
     int RecNo() const; // 1-based; 0 when empty
@@ -154,11 +160,37 @@ public:
     // and models that read every row.
     const QVariant& ValorNaLinha(int aLinha, int aCampo) const;
 
+    // Filter: only the rows the predicate accepts are seen (navigation,
+    // RecordCount, RecNo, ValorNaLinha, Delete); the cursor goes to the first
+    // of them. A pending edit is kept (posted) first, as when moving. Rows
+    // inserted or edited under the filter stay visible until it is set again.
+    // A predicate that raises leaves the previous filter in place.
+    void DefinirFiltro(TFiltro aFiltro);
+    // Rows whose field aCampo equals aValor (converted to the field's type;
+    // null matches only null). Raises for an unknown field or a value that
+    // does not fit it.
+    void DefinirFiltro(const QString& aCampo, const QVariant& aValor);
+    // Every row is seen again; the cursor stays on the row it was on.
+    void RemoverFiltro();
+    bool IsFiltrado() const;
+
+    // Key lookup: moves to the first visible row whose fields aCampos equal
+    // aValores (stored values; converted as in the filter). False, with the
+    // cursor and state untouched, when no row matches.
+    bool Localizar(const QStringList& aCampos, const QVariantList& aValores);
+    bool Localizar(const QString& aCampo, const QVariant& aValor);
+
 private:
     friend class TCampo;
     struct TDados;
     std::unique_ptr<TDados> d;
 };
+
+// Display text, pt-BR, of a value of a field of type aTipo with the display
+// format aFormato: numeric masks ("#,##0.00", "000000") with any literal text
+// around the digits kept ("R$ #,##0.00" → "R$ 1.234,56", "% #0.00" → "% 4,50"),
+// date masks ("dd/mm/yyyy hh:nn"), "Sim;Não" for logical values. Null gives "".
+QString doTextoExibicao(const QVariant& aValor, TTipoCampo aTipo, const QString& aFormato);
 
 // Maps a Qt SQL column type (QMetaType id, plus the declared precision when
 // known) to the data type of a field.

@@ -1,47 +1,7 @@
 #include "models/ModeloRecordSet.h"
 
-#include "core/FormatoLocal.h"
-
 #include <QBrush>
 #include <QFont>
-
-namespace {
-
-// Display text of a stored value of a row other than the current one while the
-// record set is editing (the cursor cannot move then): the usual formats.
-QString doTextoSimples(const QVariant& aValor, const QString& aFormato) {
-    if (aValor.isNull()) {
-        return {};
-    }
-    switch (aValor.typeId()) {
-    case QMetaType::QDate:
-        return TFormatoLocal::doTextoData(aValor.toDate());
-    case QMetaType::QDateTime:
-        return TFormatoLocal::doTextoDataHora(aValor.toDateTime());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const qsizetype ponto = aFormato.indexOf(QLatin1Char('.'));
-        if (ponto < 0) {
-            return TFormatoLocal::doTextoNumero(aValor.toDouble());
-        }
-        const int casas = static_cast<int>(aFormato.size() - ponto - 1);
-        return TFormatoLocal::Locale().toString(aValor.toDouble(), 'f', casas);
-    }
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        if (!aFormato.isEmpty() && aFormato.count(QLatin1Char('0')) == aFormato.size()) {
-            return QStringLiteral("%1").arg(aValor.toLongLong(), static_cast<int>(aFormato.size()), 10,
-                                            QLatin1Char('0'));
-        }
-        return QString::number(aValor.toLongLong());
-    default:
-        return aValor.toString();
-    }
-}
-
-} // namespace
 
 TModeloRecordSet::TModeloRecordSet(TRecordSet& aRecordSet, QObject* aParent)
     : QAbstractTableModel(aParent), fRecordSet(aRecordSet) {}
@@ -55,6 +15,12 @@ void TModeloRecordSet::doAdicionarBotao(const QString& aLegenda) {
 void TModeloRecordSet::doAdicionarColuna(const TColuna& aColuna) {
     beginResetModel();
     fColunas.push_back(aColuna);
+    endResetModel();
+}
+
+void TModeloRecordSet::DefinirTextoVazio(const QString& aTexto) {
+    beginResetModel();
+    fTextoVazio = aTexto;
     endResetModel();
 }
 
@@ -106,27 +72,10 @@ int TModeloRecordSet::columnCount(const QModelIndex& aPai) const {
     return aPai.isValid() ? 0 : QuantidadeBotoes() + static_cast<int>(fColunas.size());
 }
 
-QString TModeloRecordSet::doTextoExibicao(int aLinha, const TCampo& aCampo) const {
-    const QString formato = aCampo.FormatoExibicao();
-    if (!formato.isEmpty() && formato.count(QLatin1Char('0')) == formato.size()) {
-        // Zero-padded codes ("000000"): formatted from the stored value, without visiting the row.
-        const QVariant valor = aLinha + 1 == fRecordSet.RecNo()
-                                   ? aCampo.Valor()
-                                   : fRecordSet.ValorNaLinha(aLinha, aCampo.Indice());
-        return doTextoSimples(valor, formato);
-    }
-    if (aLinha + 1 == fRecordSet.RecNo()) {
-        return aCampo.TextoExibicao();
-    }
-    if (fRecordSet.Estado() == TEstadoRecordSet::Navegacao) {
-        // The record set formats only its current row: visit the row and come back.
-        const int atual = fRecordSet.RecNo();
-        fRecordSet.MoverPara(aLinha + 1);
-        QString texto = aCampo.TextoExibicao();
-        fRecordSet.MoverPara(atual);
-        return texto;
-    }
-    return doTextoSimples(fRecordSet.ValorNaLinha(aLinha, aCampo.Indice()), aCampo.FormatoExibicao());
+QVariant TModeloRecordSet::doValor(int aLinha, const TCampo& aCampo) const {
+    // The current row shows its edit buffer; the others their stored values.
+    return aLinha + 1 == fRecordSet.RecNo() ? aCampo.Valor()
+                                            : fRecordSet.ValorNaLinha(aLinha, aCampo.Indice());
 }
 
 QVariant TModeloRecordSet::data(const QModelIndex& aIndice, int aPapel) const {
@@ -136,8 +85,13 @@ QVariant TModeloRecordSet::data(const QModelIndex& aIndice, int aPapel) const {
     const int coluna = aIndice.column();
     const int linha = aIndice.row();
     if (IsVazio()) {
-        if (aPapel == Qt::DisplayRole && coluna == QuantidadeBotoes()) {
-            return TextoVazio;
+        if (coluna == QuantidadeBotoes()) {
+            if (aPapel == Qt::DisplayRole) {
+                return fTextoVazio;
+            }
+            if (aPapel == Qt::TextAlignmentRole) {
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+            }
         }
         return {};
     }
@@ -174,17 +128,14 @@ QVariant TModeloRecordSet::data(const QModelIndex& aIndice, int aPapel) const {
     }
     switch (aPapel) {
     case Qt::DisplayRole: {
+        const QVariant valor = doValor(linha, *campo);
         if (col.Texto) {
-            const QVariant valor = linha + 1 == fRecordSet.RecNo()
-                                       ? campo->Valor()
-                                       : fRecordSet.ValorNaLinha(linha, campo->Indice());
             return col.Texto(valor);
         }
-        return doTextoExibicao(linha, *campo);
+        return doTextoExibicao(valor, campo->Tipo(), campo->FormatoExibicao());
     }
     case Qt::EditRole:
-        return linha + 1 == fRecordSet.RecNo() ? campo->Valor()
-                                               : fRecordSet.ValorNaLinha(linha, campo->Indice());
+        return doValor(linha, *campo);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(col.Alinhamento);
     default:

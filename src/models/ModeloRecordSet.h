@@ -13,9 +13,12 @@
 // Table model of a record set for the grids. Per-row button columns come
 // first (their display text is the caption, the screen reacts to clicks on
 // them), then the declared data columns. Display role: the value in pt-BR
-// with the field's display format ("000000", "#0.00", dates dd/MM/yyyy) or
-// the column's own text function; edit role: the raw value. An empty record
-// set shows one row with "Não existem registros" in the first data column.
+// with the field's display format ("000000", "R$ #,##0.00", dates dd/MM/yyyy)
+// or the column's own text function; edit role: the raw value. An empty record
+// set shows one row with the grid's empty notice ("Não existem registros"
+// unless the screen gives its own), centered, in the first data column; the
+// view spans it over the data columns (see ui/GradeRecordSet.h).
+// Rows are the record set's visible rows: a filtered record set shows filtered.
 //
 // The record set sends no notifications: whoever reloads or changes it calls
 // doAtualizar (the base consult screen does it after every search, edit and
@@ -48,6 +51,9 @@ public:
     void doAdicionarBotao(const QString& aLegenda);
     void doAdicionarColuna(const TColuna& aColuna);
     void DefinirCorLinha(TCorLinha aCorLinha);
+    // Text shown when the record set has no rows (e.g. "Nenhum item informado").
+    void DefinirTextoVazio(const QString& aTexto);
+    const QString& TextoVazioGrade() const { return fTextoVazio; }
 
     int QuantidadeBotoes() const { return static_cast<int>(fBotoes.size()); }
     // Index of the button column with that caption; -1 when none.
@@ -68,10 +74,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& aIndice) const override;
 
 private:
-    QString doTextoExibicao(int aLinha, const TCampo& aCampo) const;
+    QVariant doValor(int aLinha, const TCampo& aCampo) const;
 
     TRecordSet& fRecordSet;
     std::vector<QString> fBotoes;
     std::vector<TColuna> fColunas;
     TCorLinha fCorLinha;
+    QString fTextoVazio = TextoVazio;
 };

@@ -3,6 +3,7 @@
 #include "core/Erro.h"
 #include "ui/FaixaTitulo.h"
 #include "ui/FormularioPadraoCadastro.h"
+#include "ui/GradeRecordSet.h"
 #include "ui/VinculoRegistro.h"
 
 #include <QHBoxLayout>
@@ -163,11 +164,7 @@ void TfrmPadraoConsulta::doAtualizarGrade() {
             grdRegistro->setColumnWidth(botoes + static_cast<int>(i), fLarguras[i]);
         }
     }
-    grdRegistro->clearSpans();
-    const int colunas = fModelo->columnCount() - botoes;
-    if (fModelo->IsVazio() && colunas > 1) {
-        grdRegistro->setSpan(0, botoes, 1, colunas);
-    }
+    doAjustarLinhaVazia(*grdRegistro, *fModelo);
 }
 
 void TfrmPadraoConsulta::doPesquisar() {

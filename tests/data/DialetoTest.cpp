@@ -72,6 +72,8 @@ TEST(Dialeto, TextosDeCadaBanco) {
     EXPECT_EQ(TDialeto::Para(TipoBanco::MySQL).doLimitar("SELECT  *\r\n", 3), "SELECT  *\r\n LIMIT 3\r\n");
     EXPECT_EQ(TDialeto::Para(TipoBanco::SQLServer).doLimitar("SELECT  *\r\n", 3), "SELECT TOP 3  *\r\n");
     EXPECT_EQ(TDialeto::Para(TipoBanco::SQLite).doConcatenar({"A", "B"}, "C"), "(A||B) AS C");
+    EXPECT_EQ(TDialeto::Para(TipoBanco::MySQL).doConverterParaTexto("ID", 10), "CAST(ID AS CHAR(10))");
+    EXPECT_EQ(TDialeto::Para(TipoBanco::SQLServer).doConverterParaTexto("ID", 10), "CAST(ID AS VARCHAR(10))");
     EXPECT_EQ(TDialeto::Para(TipoBanco::PostgreSQL).doConcatenar({"A"}, "C"), "CONCAT(A) AS C");
 
     try {
@@ -123,6 +125,16 @@ TEST_P(DialetoReal, TiposIdentidadeEDataHoraAtual) {
             .ExecSQL();
     }
     EXPECT_EQ(Novo()->Select("ID").From(Tabela()).Where("NOME = 'b'").ToResultInteger(), 2);
+
+    // A number and a text cast to text, unpadded.
+    const QString comoTexto =
+        QStringLiteral("SELECT %1 AS NUMERO, %2 AS TEXTO FROM %3 WHERE NOME = 'b'")
+            .arg(d.doConverterParaTexto("ID", 10), d.doConverterParaTexto("NOME", 5), Tabela());
+    TRecordSet textos;
+    Novo()->Sql(comoTexto).OpenSQL(&textos);
+    ASSERT_EQ(textos.RecordCount(), 1) << comoTexto.toStdString();
+    EXPECT_EQ(textos.FieldByName("NUMERO").AsString(), "2");
+    EXPECT_EQ(textos.FieldByName("TEXTO").AsString(), "b");
 
     // The stored "now" is this machine's local time and compares with bound date-times.
     const QDateTime agora = QDateTime::currentDateTime();

@@ -262,17 +262,128 @@ TEST(RecordSet, LeiturasConvertidasETextoDeExibicao) {
         const char* formato;
         const char* texto;
     };
-    for (const Caso& c : {Caso{"R", "", "1234567,5"}, Caso{"R", "#,##0.00", "1.234.567,50"},
-                          Caso{"R", "0.000", "1234567,500"}, Caso{"I", "#,##0", "9.007.199.254.740.993"},
-                          Caso{"I", "0.00", "9007199254740993,00"},
-                          Caso{"I", "0000000000000000000000", "0000009007199254740993"},
-                          Caso{"B", "", "True"}, Caso{"B", "Sim;Não", "Sim"}, Caso{"D", "", "03/03/2025"},
-                          Caso{"D", "mm/yyyy", "03/2025"}, Caso{"DH", "", "03/03/2025 14:05:09"},
-                          Caso{"DH", "dd/mm/yyyy hh:nn", "03/03/2025 14:05"}, Caso{"T", "", " 15 "}}) {
+    for (const Caso& c :
+         {Caso{"R", "", "1234567,5"}, Caso{"R", "#,##0.00", "1.234.567,50"},
+          Caso{"R", "0.000", "1234567,500"}, Caso{"I", "#,##0", "9.007.199.254.740.993"},
+          Caso{"I", "0.00", "9007199254740993,00"},
+          Caso{"I", "0000000000000000000000", "0000009007199254740993"}, Caso{"B", "", "True"},
+          Caso{"B", "Sim;Não", "Sim"}, Caso{"D", "", "03/03/2025"}, Caso{"D", "mm/yyyy", "03/2025"},
+          Caso{"DH", "", "03/03/2025 14:05:09"}, Caso{"DH", "dd/mm/yyyy hh:nn", "03/03/2025 14:05"},
+          Caso{"T", "", " 15 "},
+          // Literal text around the digits is kept, quoted or not.
+          Caso{"R", "R$ #,##0.00", "R$ 1.234.567,50"}, Caso{"R", "'R$ '#,##0.00", "R$ 1.234.567,50"},
+          Caso{"R", "#0.0 %", "1234567,5 %"}, Caso{"I", "Qtd. #,##0", "Qtd. 9.007.199.254.740.993"}}) {
         rs.FieldByName(c.campo).DefinirFormatoExibicao(QString::fromUtf8(c.formato));
         EXPECT_EQ(rs.FieldByName(c.campo).TextoExibicao(), QString::fromUtf8(c.texto))
             << c.campo << " " << c.formato;
     }
+}
+
+TEST(RecordSet, TextoDeExibicaoDeUmValor) {
+    EXPECT_EQ(doTextoExibicao(4.5, TTipoCampo::tcBCD, "% #0.00"), "% 4,50");
+    EXPECT_EQ(doTextoExibicao(1234.56, TTipoCampo::tcFMTBcd, "R$ #,##0.00"), "R$ 1.234,56");
+    EXPECT_EQ(doTextoExibicao(-1234.56, TTipoCampo::tcFloat, "R$ #,##0.00"), "R$ -1.234,56");
+    EXPECT_EQ(doTextoExibicao(13, TTipoCampo::tcInteger, "000000"), "000013");
+    EXPECT_EQ(doTextoExibicao(QVariant(QMetaType::fromType<double>()), TTipoCampo::tcFloat, "R$ #0.00"), "");
+}
+
+TEST_F(RecordSetBase, FiltroMostraSoAsLinhasAceitas) {
+    fRs.DefinirFiltro("NOME", "dois");
+    EXPECT_TRUE(fRs.IsFiltrado());
+    EXPECT_EQ(fRs.RecordCount(), 1);
+    EXPECT_EQ(ids(), QList<qlonglong>({2}));
+    EXPECT_EQ(fRs.ValorNaLinha(0, 0).toLongLong(), 2);
+
+    // A predicate reads each row's fields; navigation counts the visible rows.
+    fRs.DefinirFiltro([](const TRecordSet& aRs) { return aRs.FieldByName("ID").AsInteger() != 2; });
+    EXPECT_EQ(fRs.RecNo(), 1);
+    fRs.Last();
+    EXPECT_EQ(fRs.RecNo(), 2);
+    EXPECT_EQ(fRs.FieldByName("NOME").AsString(), "três");
+    EXPECT_FALSE(fRs.MoverPara(3));
+    EXPECT_EQ(ids(), QList<qlonglong>({1, 3}));
+
+    // The value is taken in the field's type; null matches only null.
+    fRs.DefinirFiltro("ID", "3");
+    EXPECT_EQ(ids(), QList<qlonglong>({3}));
+    fRs.DefinirFiltro("VALOR", QVariant());
+    EXPECT_EQ(fRs.RecordCount(), 3);
+    fRs.DefinirFiltro("NOME", "");
+    EXPECT_TRUE(fRs.IsEmpty());
+    EXPECT_TRUE(fRs.Eof());
+
+    // Refusals keep the filter there was.
+    EXPECT_EQ(mensagemDe([this] { fRs.DefinirFiltro("ID", "x"); }), "Valor 'x' inválido para o campo ID");
+    EXPECT_EQ(mensagemDe([this] { fRs.DefinirFiltro("NADA", 1); }), "Campo NADA não encontrado");
+    EXPECT_EQ(mensagemDe([this] {
+                  fRs.DefinirFiltro([](const TRecordSet& aRs) { return aRs.FieldByName("NADA").IsNulo(); });
+              }),
+              "Campo NADA não encontrado");
+    EXPECT_TRUE(fRs.IsEmpty());
+
+    fRs.RemoverFiltro();
+    EXPECT_FALSE(fRs.IsFiltrado());
+    EXPECT_EQ(ids(), QList<qlonglong>({1, 2, 3}));
+}
+
+TEST_F(RecordSetBase, AlteracoesSobFiltroEmTodasAsLinhas) {
+    fRs.DefinirFiltro([](const TRecordSet& aRs) { return aRs.FieldByName("ID").AsInteger() >= 2; });
+    // Inserted and edited rows stay visible; each lands in its place among all rows.
+    fRs.Append();
+    fRs.FieldByName("ID").DefinirValor(4);
+    fRs.Post();
+    fRs.First();
+    fRs.Insert();
+    fRs.FieldByName("ID").DefinirValor(0);
+    fRs.Post();
+    EXPECT_EQ(fRs.RecNo(), 1);
+    EXPECT_EQ(ids(), QList<qlonglong>({0, 2, 3, 4}));
+    fRs.MoverPara(3);
+    fRs.Delete(); // ID 3
+    EXPECT_EQ(fRs.FieldByName("ID").AsInteger(), 4);
+    fRs.First();
+    fRs.Edit();
+    fRs.FieldByName("NOME").DefinirValor("zero");
+    // Setting the filter again keeps the pending edit and applies to it.
+    fRs.DefinirFiltro("NOME", "zero");
+    EXPECT_EQ(ids(), QList<qlonglong>({0}));
+
+    // Without the filter every row is back, the cursor still on its row.
+    fRs.RemoverFiltro();
+    EXPECT_EQ(fRs.RecNo(), 2);
+    EXPECT_EQ(fRs.FieldByName("NOME").AsString(), "zero");
+    EXPECT_EQ(ids(), QList<qlonglong>({1, 0, 2, 4}));
+
+    // A new structure drops the filter.
+    fRs.DefinirFiltro("ID", 1);
+    fRs.AdicionarCampo({"OBS", TTipoCampo::tcString});
+    EXPECT_FALSE(fRs.IsFiltrado());
+}
+
+TEST_F(RecordSetBase, LocalizarPelaChave) {
+    EXPECT_TRUE(fRs.Localizar("NOME", "três"));
+    EXPECT_EQ(fRs.RecNo(), 3);
+    EXPECT_TRUE(fRs.Localizar(QStringList{"ID", "NOME"}, QVariantList{"2", "dois"}));
+    EXPECT_EQ(fRs.RecNo(), 2);
+    // Not found: position and state kept.
+    fRs.Edit();
+    fRs.FieldByName("VALOR").DefinirValor(1.5);
+    EXPECT_FALSE(fRs.Localizar(QStringList{"ID", "NOME"}, QVariantList{2, "um"}));
+    EXPECT_EQ(fRs.RecNo(), 2);
+    EXPECT_EQ(fRs.Estado(), TEstadoRecordSet::Edicao);
+    // Found: the edit is kept, as when moving.
+    EXPECT_TRUE(fRs.Localizar("ID", 1));
+    EXPECT_EQ(fRs.Estado(), TEstadoRecordSet::Navegacao);
+    EXPECT_TRUE(fRs.Localizar("VALOR", 1.5));
+    EXPECT_EQ(fRs.RecNo(), 2);
+
+    // Only visible rows are searched.
+    fRs.DefinirFiltro("NOME", "um");
+    EXPECT_FALSE(fRs.Localizar("ID", 2));
+    EXPECT_EQ(mensagemDe([this] { fRs.Localizar(QStringList{"ID"}, QVariantList{}); }),
+              "Localizar: 1 campo(s) para 0 valor(es)");
+    EXPECT_EQ(mensagemDe([this] { fRs.Localizar("DATA", "ontem"); }),
+              "Valor 'ontem' inválido para o campo DATA");
 }
 
 TEST_F(RecordSetBase, CopiaDeOutroRecordSetECamposParaLog) {

@@ -53,6 +53,37 @@ TEST_F(ModeloRecordSet, VazioMostraAvisoNumaLinhaSemSelecao) {
     EXPECT_EQ(fModelo.headerData(5, Qt::Horizontal).toString(), "Entrada/Saída");
 }
 
+TEST_F(ModeloRecordSet, AvisoDeVazioDaGradeCentralizado) {
+    fModelo.DefinirTextoVazio("Nenhum item informado");
+    EXPECT_EQ(texto(0, 2), "Nenhum item informado");
+    EXPECT_EQ(fModelo.data(fModelo.index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::Alignment(Qt::AlignCenter));
+    linha(1, 1, QDate(2026, 1, 1), "E");
+    fModelo.doAtualizar();
+    EXPECT_EQ(texto(0, 2), "000001");
+}
+
+TEST_F(ModeloRecordSet, LinhasFiltradasEFormatoComSimbolo) {
+    fRs.FieldByName("VALOR").DefinirFormatoExibicao("R$ #,##0.00");
+    linha(1, 1234.56, QDate(2026, 1, 1), "E");
+    linha(2, 4.5, QDate(2026, 1, 2), "S");
+    linha(3, 7, QDate(2026, 1, 3), "E");
+    fRs.DefinirFiltro("TIPO", "E");
+    fModelo.doAtualizar();
+    ASSERT_EQ(fModelo.rowCount(), 2);
+    EXPECT_EQ(texto(0, 3), "R$ 1.234,56");
+    EXPECT_EQ(texto(1, 2), "000003");
+    EXPECT_EQ(texto(1, 3), "R$ 7,00");
+    // While a row is edited the other rows keep their formats.
+    fRs.Edit();
+    EXPECT_EQ(texto(1, 3), "R$ 7,00");
+    fRs.Cancel();
+    fRs.DefinirFiltro("TIPO", "X");
+    fModelo.doAtualizar();
+    EXPECT_TRUE(fModelo.IsVazio());
+    EXPECT_EQ(texto(0, 2), "Não existem registros");
+}
+
 TEST_F(ModeloRecordSet, FormatosPtBrEValorBrutoNaEdicao) {
     linha(7, 1234.5, QDate(2026, 3, 9), "E");
     linha(12, 0.456, QDate(2025, 12, 31), "S");
