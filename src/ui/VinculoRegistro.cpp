@@ -39,14 +39,33 @@ void TVinculoRegistro::doVincular(QWidget* aEditor, const QString& aCampo) {
     doVincular(aEditor, aCampo, TOpcoes{});
 }
 
+namespace {
+// A date-time editor (QDateEdit and QTimeEdit are date-time editors too).
+bool IsDataHora(QWidget* aEditor) {
+    return qobject_cast<QDateTimeEdit*>(aEditor) != nullptr && qobject_cast<QDateEdit*>(aEditor) == nullptr &&
+           qobject_cast<QTimeEdit*>(aEditor) == nullptr;
+}
+} // namespace
+
 void TVinculoRegistro::doVincular(QWidget* aEditor, const QString& aCampo, const TOpcoes& aOpcoes) {
     fRecordSet.FieldByName(aCampo); // raises for a missing field
     if (qobject_cast<QLineEdit*>(aEditor) == nullptr && qobject_cast<QPlainTextEdit*>(aEditor) == nullptr &&
         qobject_cast<QComboBox*>(aEditor) == nullptr && qobject_cast<QCheckBox*>(aEditor) == nullptr &&
         qobject_cast<QSpinBox*>(aEditor) == nullptr && qobject_cast<QDoubleSpinBox*>(aEditor) == nullptr &&
-        qobject_cast<QDateEdit*>(aEditor) == nullptr) {
+        qobject_cast<QDateTimeEdit*>(aEditor) == nullptr) {
         throw EKardoException(QStringLiteral("Controle %1 não pode ser vinculado ao campo %2.")
                                   .arg(aEditor->objectName(), aCampo));
+    }
+    if (qobject_cast<QTimeEdit*>(aEditor) != nullptr) {
+        throw EKardoException(QStringLiteral("Controle %1 não pode ser vinculado ao campo %2.")
+                                  .arg(aEditor->objectName(), aCampo));
+    }
+    if (IsDataHora(aEditor)) {
+        // Null is the editor's minimum, shown as an empty box.
+        auto* dataHora = static_cast<QDateTimeEdit*>(aEditor);
+        if (dataHora->specialValueText().isEmpty()) {
+            dataHora->setSpecialValueText(QStringLiteral(" "));
+        }
     }
     TLigacao ligacao{aEditor, {}, {}, aCampo, aOpcoes};
     if (aOpcoes.Caixa != TCaixaTexto::Livre) {
@@ -133,6 +152,12 @@ void TVinculoRegistro::doConectar(const TLigacao& aLigacao) {
         connect(data, &QDateEdit::dateChanged, this, [this, campo](QDate aValor) {
             doGravar(campo, aValor.isValid() ? QVariant(aValor) : QVariant());
         });
+    } else if (auto* dataHora = qobject_cast<QDateTimeEdit*>(editor)) {
+        connect(dataHora, &QDateTimeEdit::dateTimeChanged, this,
+                [this, campo, dataHora](const QDateTime& aValor) {
+                    const bool nulo = !aValor.isValid() || aValor == dataHora->minimumDateTime();
+                    doGravar(campo, nulo ? QVariant() : QVariant(aValor));
+                });
     }
 }
 
@@ -167,6 +192,9 @@ void TVinculoRegistro::doExibir(const TLigacao& aLigacao) {
         real->setValue(valor.toDouble());
     } else if (auto* data = qobject_cast<QDateEdit*>(aLigacao.Editor)) {
         data->setDate(valor.toDate());
+    } else if (auto* dataHora = qobject_cast<QDateTimeEdit*>(aLigacao.Editor)) {
+        const QDateTime dh = valor.toDateTime();
+        dataHora->setDateTime(dh.isValid() ? dh : dataHora->minimumDateTime());
     }
     fCarregando = false;
 }

@@ -41,8 +41,9 @@ private:
 //   screen calls it when it opens; call it again after changing the row in code).
 // Editors: QLineEdit, QPlainTextEdit (text), QComboBox (the item's data when
 // set, otherwise its text), QCheckBox (aValorMarcado/aValorDesmarcado),
-// QSpinBox, QDoubleSpinBox, QDateEdit, and groups of radio buttons (one value
-// per button, in the group's order).
+// QSpinBox, QDoubleSpinBox, QDateEdit, QDateTimeEdit (a null value is the
+// editor's minimum date-time, shown empty; the minimum written back is null),
+// and groups of radio buttons (one value per button, in the group's order).
 class TVinculoRegistro final : public QObject {
     Q_OBJECT
 public:
