@@ -54,6 +54,15 @@ public:
     // (homologation: SERIE_INICIAL and "H"; production: the larger of SERIE
     // and SERIE_INICIAL, and "P").
     TNumeracaoNovaNfe doSerieAmbienteNovaNfe();
+    // Appends to aCDS a new invoice of the current issuer with the defaults of
+    // a new invoice (series, environment and number as doSerieAmbienteNovaNfe;
+    // SITUACAO "A", now as issue and departure times, a new random code...),
+    // left in insert state. An aCDS without columns is first opened empty
+    // with the columns and marks of doConsultar.
+    void doNovaNfe(TRecordSet& aCDS);
+    // The access key's random code for invoice number aNumero: the engine's
+    // draw (never aNumero nor a forbidden code) from a securely seeded generator.
+    static int doSortearCodigoNumerico(int aNumero);
     // Copies an invoice of the current issuer, with its items, in one
     // transaction, as a new invoice being typed; returns the new number.
     int doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente);
