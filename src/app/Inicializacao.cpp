@@ -10,6 +10,7 @@
 #include "data/RecordSet.h"
 #include "data/ServiceConfiguracao.h"
 #include "invoices/ServiceNfe.h"
+#include "invoices/telas/FormularioNfeCadastro.h"
 #include "processing/DataModuleNFe.h"
 #include "registers/CertificadoEmissor.h"
 #include "registers/ConsultasCadastro.h"
@@ -345,6 +346,18 @@ void TInicializacao::doRegistrarTelas(TfrmPrincipal& aPrincipal) {
                 TDependenciasConsulta{
                     dialogos, [&aJanela](const QString& aForm) { aJanela.doRemoveFormulario(aForm); }},
                 std::move(ibpt));
+        });
+    // A new invoice of the current issuer, typed on the invoice screen (the
+    // invoice list, when it exists, opens the same screen for each invoice).
+    aPrincipal.doRegistrarJanelaModal(
+        QStringLiteral("btnMenuEmitirNFe"), [dialogos, dados](TfrmPrincipal& aJanela) -> QWidget* {
+            TRecordSet nfe;
+            TServiceNfe(*dados).doNovaNfe(nfe);
+            TDependenciasNfe dependencias;
+            dependencias.Dialogos = dialogos;
+            TfrmNfeCadastro tela(nfe, *dados, std::move(dependencias), &aJanela);
+            tela.exec();
+            return nullptr;
         });
     aPrincipal.doRegistrarFormulario(QStringLiteral("btnSubMenuCfop"),
                                      doFabrica<TfrmCfopConsulta>(dialogos, sessaoDados));

@@ -52,6 +52,8 @@ public:
                        iGravacaoCadastroPtr aGravacao, QWidget* aParent = nullptr);
 
     void DefinirTitulo(const QString& aTitulo);
+    // The save, for screens that build it after the base (it needs their editors).
+    void DefinirGravacao(iGravacaoCadastroPtr aGravacao) { fGravacao = std::move(aGravacao); }
 
     // Editors placed on the content grid at (aLinha, aColuna) with their caption
     // above, spanning aColunas columns, bound to aCampo; typed letters in aCaixa.

@@ -2,6 +2,7 @@
 
 #include "data/RecordSet.h"
 
+#include <functional>
 #include <memory>
 
 // How a register screen stores its row: the register's service, reached
@@ -18,3 +19,13 @@ public:
 };
 
 using iGravacaoCadastroPtr = std::shared_ptr<iGravacaoCadastro>;
+
+// A save given as a function (a screen whose save spans more than its row).
+class TGravacaoFuncao final : public iGravacaoCadastro {
+public:
+    explicit TGravacaoFuncao(std::function<bool(TRecordSet&)> aGravar) : fGravar(std::move(aGravar)) {}
+    bool doGravar(TRecordSet& aRegistro) override { return fGravar(aRegistro); }
+
+private:
+    std::function<bool(TRecordSet&)> fGravar;
+};

@@ -760,8 +760,14 @@ void TfrmPrincipal::doRegistrarFormulario(const QString& aBotao, TFabricaFormula
         throw EKardoException(QStringLiteral("Entrada de menu desconhecida: %1").arg(aBotao));
     }
     entrada->fabrica = std::move(aFabrica);
+    entrada->modal = false;
     doAtualizarEstadoEntrada(*entrada);
     doAjustaPrimeirosPassos();
+}
+
+void TfrmPrincipal::doRegistrarJanelaModal(const QString& aBotao, TFabricaFormulario aFabrica) {
+    doRegistrarFormulario(aBotao, std::move(aFabrica));
+    doEntrada(aBotao)->modal = true;
 }
 
 void TfrmPrincipal::doAbrirEntrada(TEntradaMenu& aEntrada) {
@@ -792,7 +798,7 @@ void TfrmPrincipal::doAbrirEntrada(TEntradaMenu& aEntrada) {
         if (!aEntrada.fabrica) {
             return;
         }
-        if (aEntrada.formulario.isEmpty()) {
+        if (aEntrada.formulario.isEmpty() || aEntrada.modal) {
             // A modal entry: its factory shows the window and returns nothing.
             if (aEntrada.exigeEmissor && (!fDep.dados || fDep.dados->IdEmpresaEmissora() <= 0)) {
                 fDep.dialogos->doExibeDialogDanger(QStringLiteral("ALERTA"),
@@ -800,6 +806,9 @@ void TfrmPrincipal::doAbrirEntrada(TEntradaMenu& aEntrada) {
                 return;
             }
             delete aEntrada.fabrica(*this);
+            if (aEntrada.modal) {
+                doAjustaDashboard();
+            }
             return;
         }
         const bool ibpt = aEntrada.botao == QStringLiteral("btnSubMenuIbpt");

@@ -77,6 +77,9 @@ public:
     // Makes a menu entry open an embedded form. Entries without a form stay
     // disabled, their hint saying the screen is not available in this build.
     void doRegistrarFormulario(const QString& aBotao, TFabricaFormulario aFabrica);
+    // An entry that shows a modal window instead of its embedded form (the
+    // factory shows it and returns nothing); the dashboard is read again after.
+    void doRegistrarJanelaModal(const QString& aBotao, TFabricaFormulario aFabrica);
 
     // Tag (tab index) of the open embedded form with that component name; -1 when none.
     int doFormularioEmMemoria(const QString& aForm) const;
@@ -126,6 +129,7 @@ private:
         TFinalizacao finalizacao = TFinalizacao::Nenhuma;
         bool subMenu = false;
         TFabricaFormulario fabrica;
+        bool modal = false; // the factory shows a modal window
         QPushButton* widget = nullptr;
     };
 
