@@ -396,6 +396,28 @@ TEST_F(PrincipalTest, FalhaDeContagemMostraTracoSemDialogo) {
     EXPECT_TRUE(Controle<QLabel>("lblNfeCancelada")->toolTip().isEmpty());
 }
 
+TEST_F(PrincipalTest, EntradaModalAbreAJanelaSemAbaERelerOPainel) {
+    Principal();
+    int aberturas = 0;
+    fPrincipal->doRegistrarJanelaModal(QStringLiteral("btnMenuEmitirNFe"),
+                                       [&aberturas](TfrmPrincipal&) -> QWidget* {
+                                           ++aberturas;
+                                           return nullptr;
+                                       });
+    doMostrar();
+    EXPECT_TRUE(Controle<QPushButton>("btnMenuEmitirNFe")->isEnabled());
+    fPrincipal->doSelecionarEmissor(1);
+    const int leituras = fLeiturasContadores;
+    doClicar("btnMenuEmitirNFe");
+    doClicar("btnMenuEmitirNFe");
+    EXPECT_EQ(aberturas, 2);
+    EXPECT_TRUE(fDialogos->Chamadas().isEmpty());
+    EXPECT_TRUE(fPrincipal->ListaFormularios().empty());
+    EXPECT_EQ(Controle<QTabWidget>("pgcContainer")->count(), 1);
+    // An invoice typed there changes the counts on the dashboard.
+    EXPECT_GT(fLeiturasContadores, leituras);
+}
+
 TEST_F(PrincipalTest, DashboardSegueEmissorEConfiguracao) {
     Principal();
     doMostrar();
