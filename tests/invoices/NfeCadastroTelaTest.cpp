@@ -365,7 +365,8 @@ TEST_P(NfeCadastroTela, CaixaDeClienteSoPeloTeclado) {
     QTest::keyClick(t->GradeCliente(), Qt::Key_Up);
     EXPECT_TRUE(caixa->hasFocus());
     // Emptying the box hides the list.
-    caixa->clear();
+    caixa->selectAll();
+    QTest::keyClick(caixa, Qt::Key_Backspace);
     EXPECT_FALSE(t->GradeCliente()->isVisible());
 }
 
@@ -449,7 +450,6 @@ TEST_P(NfeCadastroTela, NomeDigitadoSemEscolherOClienteERecusado) {
     // The operator types over the chosen name and never picks another row.
     t->CaixaCliente()->setFocus();
     t->CaixaCliente()->setText(QStringLiteral("OUTRO CLIENTE QUALQUER"));
-    QTest::keyClick(t->CaixaCliente(), Qt::Key_Escape);
     fDialogos->Limpar();
     t->sSpeedButton1Click();
     ASSERT_EQ(fDialogos->Chamadas().size(), 1);

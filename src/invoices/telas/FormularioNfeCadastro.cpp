@@ -8,6 +8,7 @@
 #include "schema/tabelas/TabelaNfe.h"
 #include "schema/tabelas/TabelaNfeItem.h"
 #include "ui/GradeRecordSet.h"
+#include "ui/PesquisaGrade.h"
 #include "ui/VinculoRegistro.h"
 
 #include <QAbstractButton>
@@ -438,31 +439,24 @@ void TfrmNfeCadastro::doMontarOutras() {
 }
 
 void TfrmNfeCadastro::doMontarPesquisaCliente() {
-    fModeloCliente = std::make_unique<TModeloRecordSet>(cdsCliente);
-    fModeloCliente->doAdicionarColuna({QStringLiteral("NOME"), QStringLiteral("Nome")});
-    fModeloCliente->doAdicionarColuna({QStringLiteral("CNPJ_CPF"), QStringLiteral("CNPJ/CPF")});
-    fModeloCliente->doAdicionarColuna({QStringLiteral("UF"), QStringLiteral("UF")});
-    // A drop-down over the content, below the customer box.
-    grdCliente = new QTableView(this);
-    grdCliente->setObjectName(QStringLiteral("grdCliente"));
-    grdCliente->setModel(fModeloCliente.get());
-    grdCliente->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdCliente->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdCliente->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdCliente->verticalHeader()->setVisible(false);
-    grdCliente->horizontalHeader()->setStretchLastSection(true);
-    grdCliente->setStyleSheet(QStringLiteral("QTableView { background: white; border: 1px solid #2b4a6f; }"));
-    grdCliente->installEventFilter(this);
-    grdCliente->setVisible(false);
-    connect(grdCliente, &QTableView::doubleClicked, this, [this] { doCarregaCliente(); });
-    CLIENTE->installEventFilter(this);
-    connect(CLIENTE, &QLineEdit::textChanged, this, [this](const QString& aTexto) {
-        if (!CLIENTE->hasFocus() || aTexto.trimmed().isEmpty()) {
-            doExibirGradeCliente(false);
-            return;
-        }
-        doPesquisarCliente(aTexto.trimmed());
-    });
+    TPesquisaGrade::TOpcoes opcoes;
+    opcoes.NomeGrade = QStringLiteral("grdCliente");
+    opcoes.LarguraMinima = 560;
+    opcoes.Altura = 240;
+    opcoes.LargurasColunas = {330, 150};
+    fPesquisaCliente = new TPesquisaGrade(
+        CLIENTE, this, cdsCliente,
+        {{QStringLiteral("NOME"), QStringLiteral("Nome")},
+         {QStringLiteral("CNPJ_CPF"), QStringLiteral("CNPJ/CPF")},
+         {QStringLiteral("UF"), QStringLiteral("UF")}},
+        [this](const QString& aTermo, TRecordSet& aClientes) {
+            fClientes->doPesquisaAutoComplete(aTermo, aClientes);
+        },
+        opcoes);
+    grdCliente = fPesquisaCliente->Grade();
+    connect(fPesquisaCliente, &TPesquisaGrade::escolhido, this, &TfrmNfeCadastro::doCarregaCliente);
+    connect(fPesquisaCliente, &TPesquisaGrade::erro, this,
+            [this](const QString& aMensagem) { Dialogos()->doExibeDialogDanger(kTituloErro, aMensagem); });
 }
 
 void TfrmNfeCadastro::doMontarAtalhos() {
@@ -550,35 +544,9 @@ void TfrmNfeCadastro::doExibirTotal() {
 
 // --- Customer -------------------------------------------------------------
 
-void TfrmNfeCadastro::doPesquisarCliente(const QString& aTermo) {
-    try {
-        fClientes->doPesquisaAutoComplete(aTermo, cdsCliente);
-        fModeloCliente->doAtualizar();
-        doExibirGradeCliente(!cdsCliente.IsEmpty());
-    } catch (const std::exception& e) {
-        doExibirGradeCliente(false);
-        doErro(e);
-    }
-}
-
-void TfrmNfeCadastro::doExibirGradeCliente(bool aExibir) {
-    if (aExibir) {
-        const QPoint origem = CLIENTE->mapTo(this, QPoint(0, CLIENTE->height()));
-        grdCliente->setGeometry(origem.x(), origem.y(), qMax(CLIENTE->width(), 560), 240);
-        grdCliente->setColumnWidth(0, qMax(CLIENTE->width(), 560) - 230);
-        grdCliente->setColumnWidth(1, 150);
-        grdCliente->raise();
-    }
-    grdCliente->setVisible(aExibir);
-}
-
 void TfrmNfeCadastro::doCarregaCliente() {
-    if (cdsCliente.IsEmpty()) {
+    if (!fPesquisaCliente->IsLinhaEscolhida()) {
         return;
-    }
-    const QModelIndex atual = grdCliente->currentIndex();
-    if (atual.isValid()) {
-        cdsCliente.MoverPara(atual.row() + 1);
     }
     try {
         fCadastro->doEscolherCliente(cdsCliente);
@@ -588,7 +556,7 @@ void TfrmNfeCadastro::doCarregaCliente() {
     }
     MEIO_PAGAMENTO->setFocus();
     CLIENTE->setText(cdsCliente.FieldByName(QStringLiteral("NOME")).AsString());
-    doExibirGradeCliente(false);
+    fPesquisaCliente->doExibir(false);
     Vinculo().doCarregar();
 }
 
@@ -777,46 +745,6 @@ void TfrmNfeCadastro::keyPressEvent(QKeyEvent* aEvento) {
 
 bool TfrmNfeCadastro::eventFilter(QObject* aObjeto, QEvent* aEvento) {
     const QEvent::Type tipo = aEvento->type();
-    if (aObjeto == CLIENTE) {
-        if (tipo == QEvent::KeyPress) {
-            const int tecla = static_cast<QKeyEvent*>(aEvento)->key();
-            const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-            if (tecla == Qt::Key_Down || enter) {
-                if (grdCliente->isVisible()) {
-                    grdCliente->setFocus();
-                    grdCliente->setCurrentIndex(fModeloCliente->index(0, 0));
-                    return true;
-                }
-                // Enter is swallowed while the list is hidden; Down does nothing.
-                return true;
-            }
-        } else if (tipo == QEvent::MouseButtonDblClick) {
-            if (grdCliente->isVisible()) {
-                doExibirGradeCliente(false);
-            } else {
-                doPesquisarCliente(QString());
-            }
-            return true;
-        }
-        return false;
-    }
-    if (aObjeto == grdCliente && tipo == QEvent::KeyPress) {
-        const int tecla = static_cast<QKeyEvent*>(aEvento)->key();
-        if (tecla == Qt::Key_Escape) {
-            doExibirGradeCliente(false);
-            CLIENTE->setFocus();
-            return true;
-        }
-        if (tecla == Qt::Key_Up && grdCliente->currentIndex().row() <= 0) {
-            CLIENTE->setFocus();
-            return true;
-        }
-        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-            doCarregaCliente();
-            return true;
-        }
-        return false;
-    }
     if (aObjeto == grdItens && tipo == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(aEvento)->key();
         const QModelIndex atual = grdItens->currentIndex();

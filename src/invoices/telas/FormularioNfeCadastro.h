@@ -26,6 +26,7 @@ class QTabWidget;
 class QTableView;
 class TdmDados;
 class TModeloRecordSet;
+class TPesquisaGrade;
 class TServiceCliente;
 
 // What the invoice screen is given.
@@ -102,8 +103,6 @@ private:
     void FormShow();
     void doPreencherListas();
     void doExibirTotal();
-    void doPesquisarCliente(const QString& aTermo);
-    void doExibirGradeCliente(bool aExibir);
     void doAcaoLinhaItem(const QModelIndex& aIndice);
     void doMensagemEscolhida();
     // The item screen's presets from the header as typed now.
@@ -121,7 +120,7 @@ private:
 
     TRecordSet cdsCliente;
     std::unique_ptr<TModeloRecordSet> fModeloItens;
-    std::unique_ptr<TModeloRecordSet> fModeloCliente;
+    TPesquisaGrade* fPesquisaCliente = nullptr;
 
     QTabWidget* pgcNfe = nullptr;
     QComboBox* NATUREZA_OPERACAO = nullptr;

@@ -11,6 +11,7 @@
 #include "schema/tabelas/TabelaEmpresa.h"
 #include "schema/tabelas/TabelaNfeItem.h"
 #include "schema/tabelas/TabelaProduto.h"
+#include "ui/PesquisaGrade.h"
 #include "ui/VinculoRegistro.h"
 
 #include <QCheckBox>
@@ -515,26 +516,22 @@ void TfrmNfeCadastroProduto::doMontarPartilha() {
 }
 
 void TfrmNfeCadastroProduto::doMontarPesquisa() {
-    fModeloPesquisa = std::make_unique<TModeloRecordSet>(cdsProdutosPesquisa);
-    fModeloPesquisa->doAdicionarColuna({nome(P::ID_PRODUTO), QStringLiteral("Código")});
-    fModeloPesquisa->doAdicionarColuna({nome(P::DESCRICAO), QStringLiteral("Descrição")});
-    // A drop-down over the content, below the search box.
-    grdProduto = new QTableView(this);
-    grdProduto->setObjectName(QStringLiteral("grdProduto"));
-    grdProduto->setModel(fModeloPesquisa.get());
-    grdProduto->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdProduto->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdProduto->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdProduto->verticalHeader()->setVisible(false);
-    grdProduto->horizontalHeader()->setStretchLastSection(true);
-    grdProduto->setStyleSheet(QStringLiteral("QTableView { background: white; border: 1px solid #2b4a6f; }"));
-    grdProduto->installEventFilter(this);
-    grdProduto->setVisible(false);
-    connect(grdProduto, &QTableView::doubleClicked, this, [this] { doCarregaProduto(); });
-    connect(DESCRICAO, &QLineEdit::textEdited, this, [this](const QString& aTexto) {
-        if (!aTexto.trimmed().isEmpty()) {
-            doPesquisarProduto(aTexto.trimmed());
-        }
+    TPesquisaGrade::TOpcoes opcoes;
+    opcoes.NomeGrade = QStringLiteral("grdProduto");
+    opcoes.LarguraMinima = 520;
+    opcoes.Altura = 260;
+    opcoes.LargurasColunas = {80};
+    fPesquisa = new TPesquisaGrade(
+        DESCRICAO, this, cdsProdutosPesquisa,
+        {{nome(P::ID_PRODUTO), QStringLiteral("Código")}, {nome(P::DESCRICAO), QStringLiteral("Descrição")}},
+        [this](const QString& aTermo, TRecordSet& aProdutos) {
+            fProdutos->doPesquisaAutoComplete(aTermo, aProdutos);
+        },
+        opcoes);
+    grdProduto = fPesquisa->Grade();
+    connect(fPesquisa, &TPesquisaGrade::escolhido, this, [this] { doCarregaProduto(); });
+    connect(fPesquisa, &TPesquisaGrade::erro, this, [this](const QString& aMensagem) {
+        Dialogos()->doExibeDialogDanger(QStringLiteral("ERRO"), aMensagem);
     });
 }
 
@@ -737,32 +734,9 @@ void TfrmNfeCadastroProduto::doAjustaCampoST() {
 
 // --- Product search and choice --------------------------------------------
 
-void TfrmNfeCadastroProduto::doPesquisarProduto(const QString& aTermo) {
-    try {
-        fProdutos->doPesquisaAutoComplete(aTermo, cdsProdutosPesquisa);
-        fModeloPesquisa->doAtualizar();
-        doExibirGrade(!cdsProdutosPesquisa.IsEmpty());
-    } catch (const std::exception& e) {
-        doExibirGrade(false);
-        doErro(e);
-    }
-}
-
-void TfrmNfeCadastroProduto::doExibirGrade(bool aExibir) {
-    if (aExibir) {
-        const QPoint origem = DESCRICAO->mapTo(this, QPoint(0, DESCRICAO->height()));
-        grdProduto->setGeometry(origem.x(), origem.y(), qMax(DESCRICAO->width(), 520), 260);
-        grdProduto->setColumnWidth(0, 80);
-        grdProduto->raise();
-    }
-    grdProduto->setVisible(aExibir);
-}
-
 void TfrmNfeCadastroProduto::doCarregaProduto() {
     try {
-        const QModelIndex atual = grdProduto->currentIndex();
-        if (cdsProdutosPesquisa.IsEmpty() || !atual.isValid() ||
-            !cdsProdutosPesquisa.MoverPara(atual.row() + 1)) {
+        if (!fPesquisa->IsLinhaEscolhida()) {
             throw EKardoException(QStringLiteral("Seleciona um PRODUTO na grade !"));
         }
         const int id = static_cast<int>(cdsProdutosPesquisa.FieldByName(nome(P::ID_PRODUTO)).AsInteger());
@@ -836,7 +810,7 @@ void TfrmNfeCadastroProduto::doCarregaProduto() {
                 item.FieldByName(nome(campo)).DefinirValor(0.0);
             }
         }
-        doExibirGrade(false);
+        fPesquisa->doExibir(false);
         Vinculo().doCarregar();
         doAjustaCampoCsosn900();
         doAjustaCampoCreditoSimplesNacional();
@@ -862,47 +836,6 @@ void TfrmNfeCadastroProduto::keyPressEvent(QKeyEvent* aEvento) {
 
 bool TfrmNfeCadastroProduto::eventFilter(QObject* aObjeto, QEvent* aEvento) {
     const QEvent::Type tipo = aEvento->type();
-    if (aObjeto == DESCRICAO) {
-        if (tipo == QEvent::KeyPress) {
-            const int tecla = static_cast<QKeyEvent*>(aEvento)->key();
-            const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-            if (tecla == Qt::Key_Down || enter) {
-                if (grdProduto->isVisible()) {
-                    grdProduto->setFocus();
-                    grdProduto->setCurrentIndex(fModeloPesquisa->index(0, 0));
-                }
-                // Enter is swallowed while the grid is hidden.
-                return true;
-            }
-        } else if (tipo == QEvent::MouseButtonDblClick) {
-            if (grdProduto->isVisible()) {
-                doExibirGrade(false);
-            } else {
-                doPesquisarProduto(QString());
-            }
-            return true;
-        }
-        return false;
-    }
-    if (aObjeto == grdProduto) {
-        if (tipo == QEvent::KeyPress) {
-            const int tecla = static_cast<QKeyEvent*>(aEvento)->key();
-            if (tecla == Qt::Key_Escape) {
-                doExibirGrade(false);
-                DESCRICAO->setFocus();
-                return true;
-            }
-            if (tecla == Qt::Key_Up && grdProduto->currentIndex().row() <= 0) {
-                DESCRICAO->setFocus();
-                return true;
-            }
-            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-                doCarregaProduto();
-                return true;
-            }
-        }
-        return false;
-    }
     if (tipo == QEvent::FocusIn || tipo == QEvent::Enter) {
         const QVariant campo = aObjeto->property(kPropriedadeCampo);
         if (campo.isValid()) {

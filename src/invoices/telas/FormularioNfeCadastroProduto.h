@@ -21,6 +21,7 @@ class QTableView;
 class QTextBrowser;
 class TdmDados;
 class TModeloRecordSet;
+class TPesquisaGrade;
 class TServiceProduto;
 
 // What the invoice screen gives the item screen before showing it.
@@ -143,9 +144,6 @@ private:
     void doLerRetidoUnitario();
     void doRetidoInformado();
 
-    void doPesquisarProduto(const QString& aTermo);
-    void doExibirGrade(bool aExibir);
-
     QString Cst() const;
     TContextoItem Contexto() const;
     TPercentuaisBase Percentuais() const;
@@ -172,7 +170,7 @@ private:
 
     TRecordSet cdsProdutosPesquisa;
     TRecordSet cdsProduto;
-    std::unique_ptr<TModeloRecordSet> fModeloPesquisa;
+    TPesquisaGrade* fPesquisa = nullptr;
 
     QTabWidget* pgcItem = nullptr;
     QWidget* tsSimples = nullptr;
