@@ -117,6 +117,7 @@ private:
     void doEditarCabecalho();
     // One run of the save's transaction under aChave.
     TTentativa doTentarGravar(bool aNova, const TChave& aChave);
+    void doAntesInstrucao(const QString& aTabela, int& aOrdem);
     void doExecutar(const QString& aTabela, const QString& aSql, const TListaParametros& aParametros,
                     int& aOrdem);
 
