@@ -408,6 +408,12 @@ TEST_P(CadastroNfeReal, ExclusaoDeItemSoNaGravacaoENumeracaoSegue) {
     reaberta.doNovoItem();
     EXPECT_EQ(reaberta.cdsItem.FieldByName("ITEM").AsInteger(), 4);
     reaberta.cdsItem.Cancel();
+    // A stored invoice keeps its key: a number typed over it is refused.
+    fLista.FieldByName("NUMERO").DefinirValor(8);
+    EXPECT_EQ(mensagemDe([&reaberta] { reaberta.doGravar(kCliente); }),
+              "O número, a série e o ambiente de uma NF-e já gravada não podem ser alterados !");
+    EXPECT_EQ(contar("TB_NFE_ITEM", "NUMERO = 7"), 3);
+    fLista.FieldByName("NUMERO").DefinirValor(7);
     reaberta.doGravar(kCliente);
     EXPECT_EQ(contar("TB_NFE_ITEM", "NUMERO = 7"), 2);
     EXPECT_EQ(contar("TB_NFE_ITEM", "NUMERO = 7 AND ITEM = 2"), 0);
@@ -443,24 +449,32 @@ TEST_P(CadastroNfeReal, MensagemPadraoSoEmNotaNovaOuSemTexto) {
 
 TEST_P(CadastroNfeReal, ItensDoOutroAmbienteNuncaTocados) {
     PRONTO();
+    // The issuer is in homologation; its production invoice 5 is opened.
     nfe(5, "H");
     nfe(5, "P");
     item(5, 1, 10, "H");
     item(5, 1, 11, "P");
     item(5, 2, 12, "P");
-    TCadastroNfe& cad = abrirExistente(5, "H");
-    ASSERT_EQ(cad.cdsItem.RecordCount(), 1);
-    EXPECT_EQ(cad.cdsItem.FieldByName("VL_TOTAL").AsFloat(), 10.0);
+    TCadastroNfe& cad = abrirExistente(5, "P");
+    ASSERT_EQ(cad.cdsItem.RecordCount(), 2);
+    EXPECT_EQ(cad.cdsItem.FieldByName("VL_TOTAL").AsFloat(), 11.0);
     cad.cdsItem.Edit();
     cad.cdsItem.FieldByName("VL_TOTAL").DefinirValor(15.0);
     cad.cdsItem.Post();
     novoItem(cad, 1);
-    cad.cdsItem.First();
+    EXPECT_EQ(cad.cdsItem.FieldByName("AMBIENTE").AsString(), "P");
+    cad.cdsItem.Last();
+    cad.cdsItem.Prior();
     cad.doExcluirItem();
+    EXPECT_EQ(cad.ItensExcluidos(), QList<int>{2});
     cad.doGravar(kCliente);
-    EXPECT_EQ(valor("SELECT SUM(ITEM) FROM TB_NFE_ITEM WHERE NUMERO = 5 AND AMBIENTE = 'H'"), 2);
-    EXPECT_EQ(real("SELECT SUM(VL_TOTAL) FROM TB_NFE_ITEM WHERE NUMERO = 5 AND AMBIENTE = 'P'"), 23.0);
-    EXPECT_EQ(contar("TB_NFE_ITEM", "NUMERO = 5 AND AMBIENTE = 'P'"), 2);
+    EXPECT_EQ(valor("SELECT SUM(ITEM) FROM TB_NFE_ITEM WHERE NUMERO = 5 AND AMBIENTE = 'P'"), 1 + 3);
+    EXPECT_EQ(real("SELECT SUM(VL_TOTAL) FROM TB_NFE_ITEM WHERE NUMERO = 5 AND AMBIENTE = 'P'"), 16.0);
+    EXPECT_EQ(real("SELECT VL_TOTAL_NF FROM TB_NFE WHERE NUMERO = 5 AND AMBIENTE = 'P'"), 16.0);
+    // The homologation invoice and its item are as they were.
+    EXPECT_EQ(contar("TB_NFE_ITEM", "NUMERO = 5 AND AMBIENTE = 'H' AND ITEM = 1 AND VL_TOTAL = 10"), 1);
+    EXPECT_EQ(contar("TB_NFE_ITEM", "NUMERO = 5 AND AMBIENTE = 'H'"), 1);
+    EXPECT_EQ(real("SELECT VL_TOTAL_NF FROM TB_NFE WHERE NUMERO = 5 AND AMBIENTE = 'H'"), 0.0);
 }
 
 TEST_P(CadastroNfeReal, ZerarDescontos) {
