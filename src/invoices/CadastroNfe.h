@@ -100,9 +100,33 @@ public:
     void DefinirAntesInstrucao(TAntesInstrucao aAntes) { fAntesInstrucao = std::move(aAntes); }
 
 private:
+    // An invoice's key: issuer, series, number, environment.
+    struct TChave {
+        int IdEmpresa = 0;
+        int Serie = 0;
+        int Numero = 0;
+        QString Ambiente;
+    };
+    enum class TTentativa { Gravada, NumeroOcupado };
+
+    // The header's key as loaded (its stored values, not what was typed since).
+    TChave doChaveCarregada() const;
+    // The key the items of this invoice take: the header's as typed for a new
+    // invoice, as loaded for a stored one.
+    TChave doChaveItens() const;
+    void doEditarCabecalho();
+    // One run of the save's transaction under aChave.
+    TTentativa doTentarGravar(bool aNova, const TChave& aChave);
+    void doAntesInstrucao(const QString& aTabela, int& aOrdem);
+    void doExecutar(const QString& aTabela, const QString& aSql, const TListaParametros& aParametros,
+                    int& aOrdem);
+
     TdmDados& fDados;
     TSessaoBancoPtr fSessao;
     TRecordSet& fCabecalho;
     QList<int> fItensExcluidos;
     TAntesInstrucao fAntesInstrucao;
+    // The header row was appended (not stored) when this object was made;
+    // false once a save stored it.
+    bool fNova = false;
 };

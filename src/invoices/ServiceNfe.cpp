@@ -7,6 +7,7 @@
 #include "data/Dialeto.h"
 #include "data/HelperDataSet.h"
 #include "invoices/StatusNfe.h"
+#include "nfe/Chave/ChaveAcesso.h"
 #include "schema/Esquema.h"
 #include "schema/tabelas/TabelaEmpresa.h"
 #include "schema/tabelas/TabelaNfe.h"
@@ -27,9 +28,6 @@ const QString kPrefixoGravarStatus = QStringLiteral("[GRAVAR STATUS NF-E] ");
 const QString kPrefixoGravarXml = QStringLiteral("[GRAVAR XML NF-E] ");
 const QString kPrefixoGravarAjuste = QStringLiteral("[GRAVAR AJUSTE NF-E] ");
 const QString kPrefixoGravarCancelamento = QStringLiteral("[GRAVAR CANCELAMENTO NF-E] ");
-
-// The access key's random code is drawn from 0 to 99 999 998.
-constexpr int kLimiteCodigoNumerico = 99999999;
 
 // Columns of the invoice list, in the order the list screen shows them.
 const QString kColunasLista = QStringLiteral(
@@ -81,14 +79,6 @@ iDataset& doFiltroNfe(iDataset& aConsulta, const QString& aApelido, int aIdEmpre
         .ParamInteger(QStringLiteral("SERIE"), aSerie)
         .ParamInteger(QStringLiteral("NUMERO"), aNumero)
         .ParamString(QStringLiteral("AMBIENTE"), aAmbiente);
-}
-
-// A constant text column of the given width. MySQL casts only to CHAR (which
-// it does not pad); the others take VARCHAR (Firebird would pad a CHAR).
-QString doColunaTexto(const TSessaoBanco& s, const QString& aValor, const QString& aApelido) {
-    const QString tipo =
-        s.TipoBanco() == TipoBanco::MySQL ? QStringLiteral("CHAR") : QStringLiteral("VARCHAR");
-    return QStringLiteral("CAST('%1' AS %2(10)) AS %3").arg(aValor, tipo, aApelido);
 }
 
 void doUpdateNfe(const TSessaoBanco& s, const QString& aSet,
@@ -214,6 +204,10 @@ int TServiceNfe::doEmissorDaSessao() const {
 }
 
 void TServiceNfe::doConsultar(const QString& aTermo, TRecordSet& aCDS, int aLimite) {
+    doAbrirLista(aTermo, aCDS, aLimite, false);
+}
+
+void TServiceNfe::doAbrirLista(const QString& aTermo, TRecordSet& aCDS, int aLimite, bool aVazia) {
     iDatasetPtr consulta = doNovaConsulta();
     consulta->Select(kColunasLista)
         .From(QStringLiteral("TB_NFE N"))
@@ -228,6 +222,9 @@ void TServiceNfe::doConsultar(const QString& aTermo, TRecordSet& aCDS, int aLimi
                            .arg(fSessao->Dialeto().ParametroPadraoLike(QStringLiteral("NOME"))))
             .ParamInteger(QStringLiteral("NUMERO"), numero ? valor : 0)
             .ParamString(QStringLiteral("NOME"), doContem(aTermo));
+    }
+    if (aVazia) {
+        consulta->WhereAdd(QStringLiteral("AND 1 = 0"));
     }
     // Last: the statement has one SELECT, so the limit goes right on every
     // database (after it on Firebird, at the end on the others).
@@ -400,6 +397,46 @@ TNumeracaoNovaNfe TServiceNfe::doSerieAmbienteNovaNfe() {
     return nova;
 }
 
+void TServiceNfe::doNovaNfe(TRecordSet& aCDS) {
+    if (aCDS.QuantidadeCampos() == 0) {
+        doAbrirLista(QString(), aCDS, 0, true);
+    }
+    const TNumeracaoNovaNfe nova = doSerieAmbienteNovaNfe();
+    const QDateTime agora = TContextoAplicacao::Agora();
+    aCDS.Append();
+    const auto valor = [&aCDS](QLatin1StringView aCampo, const QVariant& aValor) {
+        aCDS.FieldByName(QString(aCampo)).DefinirValor(aValor);
+    };
+    valor(TB_NFE::ID_EMPRESA, doEmissorDaSessao());
+    valor(TB_NFE::SERIE, nova.Serie);
+    valor(TB_NFE::NUMERO, nova.Numero);
+    valor(TB_NFE::AMBIENTE, nova.Ambiente);
+    valor(TB_NFE::SITUACAO, kSituacaoEmDigitacao);
+    valor(TB_NFE::DT_EMISSAO, agora);
+    valor(TB_NFE::DTHR_SAIDA, agora);
+    valor(TB_NFE::TIPO_NFE, 1);
+    valor(TB_NFE::TIPO_EMISSAO, 1);
+    valor(TB_NFE::FINALIDADE, 1);
+    valor(TB_NFE::FORMA_PAGAMENTO, 0);
+    valor(TB_NFE::TIPOFRETE, 1);
+    valor(TB_NFE::DESTINO_OPERACAO, 0);
+    valor(TB_NFE::CLIENTE_CONSUMIDOR_FINAL, 0);
+    valor(TB_NFE::VOL_PESOLIQUIDO, 0);
+    valor(TB_NFE::USAR_ENDERECO_ENTREGA, 0);
+    valor(TB_NFE::VL_DESCONTO, 0);
+    valor(TB_NFE::CODIGO_NUMERICO, doSortearCodigoNumerico(nova.Numero));
+}
+
+int TServiceNfe::doSortearCodigoNumerico(int aNumero) {
+    QRandomGenerator gerador = QRandomGenerator::securelySeeded();
+    return ::doSortearCodigoNumerico(
+        aNumero, [&gerador](int aLimite) { return static_cast<int>(gerador.bounded(aLimite)); });
+}
+
+bool TServiceNfe::IsNfeExiste(int aIdEmpresa, int aSerie, int aNumero, const QString& aAmbiente) const {
+    return doExisteNfe(*fSessao, aIdEmpresa, aSerie, aNumero, aAmbiente);
+}
+
 int TServiceNfe::doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente) {
     const iConexaoPtr& conexao = fSessao->Conexao();
     bool inserindoCabecalho = false;
@@ -432,8 +469,7 @@ int TServiceNfe::doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente) 
         cabecalho.FieldByName(TB_NFE::DTHR_SAIDA).DefinirValor(agora);
         // The clone has no receipt time (left out of the insert).
         cabecalho.FieldByName(TB_NFE::DHRECBTO).Limpar();
-        cabecalho.FieldByName(TB_NFE::CODIGO_NUMERICO)
-            .DefinirValor(QRandomGenerator::securelySeeded().bounded(kLimiteCodigoNumerico));
+        cabecalho.FieldByName(TB_NFE::CODIGO_NUMERICO).DefinirValor(doSortearCodigoNumerico(numero));
         cabecalho.Post();
         chaveNova = doChaveDe(cabecalho);
 
@@ -597,16 +633,27 @@ iDatasetPtr TServiceNfeItem::doNovaConsulta() const {
 
 void TServiceNfeItem::doConsultarItemNfe(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente,
                                          TRecordSet& ACDS) {
+    doAbrirItens(aNumero, aSerie, aIdEmpresa, aAmbiente, ACDS, false);
+}
+
+void TServiceNfeItem::doAbrirItensVazio(TRecordSet& ACDS) {
+    doAbrirItens(0, 0, 0, QString(), ACDS, true);
+}
+
+void TServiceNfeItem::doAbrirItens(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente,
+                                   TRecordSet& ACDS, bool aVazio) {
     iDatasetPtr consulta = doNovaConsulta();
     consulta
-        ->Select(QStringLiteral("I.*, P.DESCRICAO, %1, %2")
-                     .arg(doColunaTexto(*fSessao, {}, QStringLiteral("NCM_TEMP")),
-                          doColunaTexto(*fSessao, QStringLiteral("E"), QStringLiteral("STATUS"))))
+        ->Select(QStringLiteral("I.*, P.DESCRICAO, %1 AS NCM_TEMP, %2 AS STATUS")
+                     .arg(fSessao->Dialeto().doConverterParaTexto(QStringLiteral("''"), 10),
+                          fSessao->Dialeto().doConverterParaTexto(QStringLiteral("'E'"), 10)))
         .From(QStringLiteral("TB_NFE_ITEM I"))
         .Join(QStringLiteral("TB_PRODUTO P"), QStringLiteral("I.ID_PRODUTO"), QStringLiteral("P.ID_PRODUTO"));
-    doFiltroNfe(*consulta, QStringLiteral("I"), aIdEmpresa, aSerie, aNumero, aAmbiente)
-        .OrderAsc(QStringLiteral("I.ITEM"))
-        .OpenSQL(&ACDS);
+    doFiltroNfe(*consulta, QStringLiteral("I"), aIdEmpresa, aSerie, aNumero, aAmbiente);
+    if (aVazio) {
+        consulta->WhereAdd(QStringLiteral("AND 1 = 0"));
+    }
+    consulta->OrderAsc(QStringLiteral("I.ITEM")).OpenSQL(&ACDS);
     doMarcar(ACDS,
              {QLatin1StringView("DESCRICAO"), QLatin1StringView("NCM_TEMP"), QLatin1StringView("STATUS")},
              TMarcaEscrita::Nenhuma);

@@ -63,6 +63,8 @@ public:
     // The access key's random code for invoice number aNumero: the engine's
     // draw (never aNumero nor a forbidden code) from a securely seeded generator.
     static int doSortearCodigoNumerico(int aNumero);
+    // Whether that invoice is stored (as this session sees it).
+    bool IsNfeExiste(int aIdEmpresa, int aSerie, int aNumero, const QString& aAmbiente) const;
     // Copies an invoice of the current issuer, with its items, in one
     // transaction, as a new invoice being typed; returns the new number.
     int doClonarNFe(int aNumero, int aSerie, const QString& aAmbiente);
@@ -98,6 +100,8 @@ public:
 private:
     iDatasetPtr doNovaConsulta() const;
     int doEmissorDaSessao() const;
+    // The list query; aVazia opens it without rows (columns and marks only).
+    void doAbrirLista(const QString& aTermo, TRecordSet& aCDS, int aLimite, bool aVazia);
 
     TdmDados& fDados;
     TSessaoBancoPtr fSessao;
@@ -114,11 +118,15 @@ public:
     // get the key mark.
     void doConsultarItemNfe(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente,
                             TRecordSet& ACDS);
+    // The columns and marks of doConsultarItemNfe, without rows.
+    void doAbrirItensVazio(TRecordSet& ACDS);
     void doExcluir(int aNumero, int aSerie, int aIdEmpresa, int aItem, const QString& aAmbiente);
     void doExcluirItensNFe(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente);
 
 private:
     iDatasetPtr doNovaConsulta() const;
+    void doAbrirItens(int aNumero, int aSerie, int aIdEmpresa, const QString& aAmbiente, TRecordSet& ACDS,
+                      bool aVazio);
 
     TSessaoBancoPtr fSessao;
 };
