@@ -3,14 +3,15 @@
 #include "data/RecordSet.h"
 #include "models/ModeloRecordSet.h"
 
+#include <QLineEdit>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QLineEdit;
 class QTableView;
 class QWidget;
 
@@ -62,7 +63,7 @@ protected:
 private:
     void doEscolher();
 
-    QLineEdit* fCaixa;
+    QPointer<QLineEdit> fCaixa;
     QWidget* fJanela;
     TRecordSet& fRegistros;
     TPesquisar fPesquisar;

@@ -76,7 +76,7 @@ protected:
                          .arg(id == 10 ? QStringLiteral("PARAFUSO SEXTAVADO") : QStringLiteral("PORCA")));
         }
         executar(QStringLiteral(
-            "INSERT INTO TB_MENSAGEM_ADICIONAL (DESCRICAO, MENSAGEM_PADRAO) VALUES ('DOCUMENTO "
+            "INSERT INTO TB_MENSAGEM_ADICIONAL (ID_MENSAGEM, DESCRICAO, MENSAGEM_PADRAO) VALUES (1, 'DOCUMENTO "
             "EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL', 1)"));
     }
 
@@ -174,7 +174,7 @@ protected:
     }
 
     // Nature, customer and payment means: what adding an item asks for.
-    void cabecalhoMinimo(TfrmNfeCadastro& aTela) {
+    static void cabecalhoMinimo(TfrmNfeCadastro& aTela) {
         escolherNaLista(controle<QComboBox>(aTela, "NATUREZA_OPERACAO"),
                         QStringLiteral("VENDA DE MERCADORIA"));
         escolherCliente(aTela, QStringLiteral("MERCADO"));
@@ -223,7 +223,7 @@ TEST_P(NfeCadastroTela, NotaDigitadaPeloTecladoGravaUmaVezEReabreIgual) {
     EXPECT_EQ(t->TotalNfe()->text(), QStringLiteral("R$ 115,00"));
     EXPECT_EQ(fPresets.TipoNotaFiscal, TTipoNotaFiscal::Saida);
     EXPECT_TRUE(fPresets.PermiteDesconto);
-    EXPECT_EQ(t->GradeItens()->model()->data(t->GradeItens()->model()->index(0, 7)).toString(),
+    EXPECT_EQ(t->GradeItens()->model()->data(t->GradeItens()->model()->index(0, 8)).toString(),
               QStringLiteral("R$ 100,00"));
 
     t->Abas()->setCurrentIndex(1);
@@ -395,20 +395,20 @@ TEST_P(NfeCadastroTela, ValidacoesAoGravarNaOrdemENadaGravado) {
          },
          QStringLiteral("Informe o MEIO DE PAGAMENTO !")},
         {"simples sem informação complementar",
-         [](NfeCadastroTela& f, TfrmNfeCadastro& t) {
-             f.cabecalhoMinimo(t);
+         [](NfeCadastroTela&, TfrmNfeCadastro& t) {
+             cabecalhoMinimo(t);
              controle<QPlainTextEdit>(t, "INFO_COMPLEMENTAR")->clear();
          },
          QStringLiteral("Informe o texto obrigatório nas INFORMAÇÕES COMPLEMENTARES !")},
         {"devolução sem referenciadas",
-         [](NfeCadastroTela& f, TfrmNfeCadastro& t) {
-             f.cabecalhoMinimo(t);
+         [](NfeCadastroTela&, TfrmNfeCadastro& t) {
+             cabecalhoMinimo(t);
              QTest::mouseClick(controle<QRadioButton>(t, "FINALIDADE_DEVOLUCAO"), Qt::LeftButton);
          },
          QStringLiteral("Informe as NOTAS REFERENCIADAS para devolução !")},
         {"devolução com pagamento",
-         [](NfeCadastroTela& f, TfrmNfeCadastro& t) {
-             f.cabecalhoMinimo(t);
+         [](NfeCadastroTela&, TfrmNfeCadastro& t) {
+             cabecalhoMinimo(t);
              QTest::mouseClick(controle<QRadioButton>(t, "FINALIDADE_DEVOLUCAO"), Qt::LeftButton);
              controle<QPlainTextEdit>(t, "NOTAS_REFERENCIADAS")
                  ->setPlainText(QStringLiteral("35251211222333000181550010000000071000000077"));
