@@ -3,10 +3,10 @@
 #include "core/Decimal.h"
 #include "core/Erro.h"
 #include "data/DataModuleDados.h"
-#include "data/DatasetQtSql.h"
 #include "data/Dialeto.h"
 #include "data/ErroChaveDuplicada.h"
 #include "data/HelperDataSet.h"
+#include "data/InstrucoesPreparadas.h"
 #include "data/ServiceGeral.h"
 #include "invoices/LinhaItem.h"
 #include "invoices/ServiceNfe.h"
@@ -15,19 +15,11 @@
 #include "schema/tabelas/TabelaNfeItem.h"
 #include "schema/tabelas/TabelaPessoa.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include <algorithm>
-#include <any>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <typeinfo>
 
 namespace {
 
@@ -230,68 +222,6 @@ public:
 private:
     TRecordSet& fCDS;
     int fRecNo;
-};
-
-// The item statements of one save: an invoice of hundreds of items repeats
-// a few statement texts, each prepared once and run with each row's values
-// (the usual query object prepares every statement anew). With the SQL log
-// on, every statement goes through the usual query object, which writes it.
-class TInstrucoesItens {
-public:
-    explicit TInstrucoesItens(const TSessaoBancoPtr& aSessao) : fSessao(aSessao) {
-        fDireto = !aSessao->Conexao()->isGravarLogSql() &&
-                  aSessao->Conexao()->RetornaConexao().type() == typeid(QSqlDatabase);
-        if (fDireto) {
-            fBanco = std::any_cast<QSqlDatabase>(aSessao->Conexao()->RetornaConexao());
-            const QSqlDriver* driver = fBanco.driver();
-            fTipoDriver = driver != nullptr ? driver->dbmsType() : QSqlDriver::UnknownDbms;
-        }
-    }
-
-    void doExecutar(const QString& aSql, const TListaParametros& aParametros) {
-        if (!fDireto) {
-            fSessao->NovaConsulta()->Sql(aSql).SetParams(aParametros).ExecSQL();
-            return;
-        }
-        std::unique_ptr<TPreparada>& preparada = fPreparadas[aSql];
-        if (!preparada) {
-            auto nova = std::make_unique<TPreparada>(TPreparada{QSqlQuery(fBanco), {}});
-            const QString posicional = TDatasetQtSql::doTextoPosicional(aSql, nova->Marcadores);
-            if (!nova->Consulta.prepare(posicional)) {
-                doFalha(nova->Consulta.lastError());
-            }
-            preparada = std::move(nova);
-        }
-        TPreparada& p = *preparada;
-        const QList<qsizetype> posicoes = TDatasetQtSql::doParametrosDosMarcadores(p.Marcadores, aParametros);
-        for (qsizetype i = 0; i < posicoes.size(); ++i) {
-            p.Consulta.bindValue(static_cast<int>(i),
-                                 TDatasetQtSql::doValorParaDriver(aParametros[posicoes[i]], fTipoDriver));
-        }
-        if (!p.Consulta.exec()) {
-            doFalha(p.Consulta.lastError());
-        }
-    }
-
-private:
-    struct TPreparada {
-        QSqlQuery Consulta;
-        QStringList Marcadores;
-    };
-
-    [[noreturn]] static void doFalha(const QSqlError& aErro) {
-        QString texto = aErro.databaseText().trimmed();
-        if (texto.isEmpty()) {
-            texto = aErro.driverText().trimmed();
-        }
-        throw EKardoException(QStringLiteral("Erro [EXECUTAR SQL]: ") + texto, aErro.nativeErrorCode());
-    }
-
-    TSessaoBancoPtr fSessao;
-    bool fDireto = false;
-    QSqlDatabase fBanco;
-    int fTipoDriver = QSqlDriver::UnknownDbms;
-    std::map<QString, std::unique_ptr<TPreparada>> fPreparadas;
 };
 
 } // namespace
@@ -655,7 +585,7 @@ TCadastroNfe::TTentativa TCadastroNfe::doTentarGravar(bool aNova, const TChave& 
         inserindoCabecalho = false;
 
         if (temItens) {
-            TInstrucoesItens instrucoes(fSessao);
+            TInstrucoesPreparadas instrucoes(fSessao);
             // Deletions first: a new item may take the number of a removed one.
             for (const int item : std::as_const(fItensExcluidos)) {
                 doAntesInstrucao(tabelaItem, ordem);

@@ -75,9 +75,9 @@ protected:
                          .arg(fEmissor)
                          .arg(id == 10 ? QStringLiteral("PARAFUSO SEXTAVADO") : QStringLiteral("PORCA")));
         }
-        executar(QStringLiteral(
-            "INSERT INTO TB_MENSAGEM_ADICIONAL (ID_MENSAGEM, DESCRICAO, MENSAGEM_PADRAO) VALUES (1, 'DOCUMENTO "
-            "EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL', 1)"));
+        executar(QStringLiteral("INSERT INTO TB_MENSAGEM_ADICIONAL (ID_MENSAGEM, DESCRICAO, MENSAGEM_PADRAO) "
+                                "VALUES (1, 'DOCUMENTO "
+                                "EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL', 1)"));
     }
 
     void executar(const QString& aSql) const { fSessao->NovaConsulta()->Sql(aSql).ExecSQL(); }
@@ -223,8 +223,9 @@ TEST_P(NfeCadastroTela, NotaDigitadaPeloTecladoGravaUmaVezEReabreIgual) {
     EXPECT_EQ(t->TotalNfe()->text(), QStringLiteral("R$ 115,00"));
     EXPECT_EQ(fPresets.TipoNotaFiscal, TTipoNotaFiscal::Saida);
     EXPECT_TRUE(fPresets.PermiteDesconto);
-    EXPECT_EQ(t->GradeItens()->model()->data(t->GradeItens()->model()->index(0, 8)).toString(),
-              QStringLiteral("R$ 100,00"));
+    const QAbstractItemModel* grade = t->GradeItens()->model();
+    EXPECT_EQ(grade->data(grade->index(0, 2)).toString(), QStringLiteral("010"));
+    EXPECT_EQ(grade->data(grade->index(0, 8)).toString(), QStringLiteral("R$ 100,00"));
 
     t->Abas()->setCurrentIndex(1);
     escolherNaLista(controle<QComboBox>(*t, "TRANSPORTADORA"), QStringLiteral("RODOVIARIO"));

@@ -62,11 +62,10 @@ QGridLayout* doNovaGrade(QWidget* aPai) {
 // A grid column shown with its own pattern (the record set keeps the
 // formats of the item query).
 TModeloRecordSet::TColuna doColunaFormatada(QLatin1StringView aCampo, const QString& aTitulo,
-                                            const QString& aFormato) {
-    return {
-        nome(aCampo), aTitulo,
-        [aFormato](const QVariant& aValor) { return doTextoExibicao(aValor, TTipoCampo::tcFloat, aFormato); },
-        Qt::AlignRight | Qt::AlignVCenter};
+                                            const QString& aFormato, TTipoCampo aTipo = TTipoCampo::tcFloat) {
+    return {nome(aCampo), aTitulo,
+            [aFormato, aTipo](const QVariant& aValor) { return doTextoExibicao(aValor, aTipo, aFormato); },
+            Qt::AlignRight | Qt::AlignVCenter};
 }
 
 // A list filled from a record set: aRotulo shown, aCodigo as the item's data
@@ -238,8 +237,8 @@ void TfrmNfeCadastro::doMontarProdutos() {
     fModeloItens = std::make_unique<TModeloRecordSet>(fCadastro->cdsItem);
     fModeloItens->doAdicionarBotao(kBotaoEditar);
     fModeloItens->doAdicionarBotao(kBotaoExcluir);
-    fModeloItens->doAdicionarColuna(
-        doColunaFormatada(I::ID_PRODUTO, QStringLiteral("Código"), QStringLiteral("000")));
+    fModeloItens->doAdicionarColuna(doColunaFormatada(I::ID_PRODUTO, QStringLiteral("Código"),
+                                                      QStringLiteral("000"), TTipoCampo::tcInteger));
     fModeloItens->doAdicionarColuna({QStringLiteral("DESCRICAO"), QStringLiteral("Produto")});
     fModeloItens->doAdicionarColuna({nome(I::CFOP), QStringLiteral("CFOP")});
     fModeloItens->doAdicionarColuna(
