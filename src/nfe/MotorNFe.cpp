@@ -1,5 +1,6 @@
 #include "nfe/MotorNFe.h"
 
+#include "nfe/Eventos/TextoEventos.h"
 #include "nfe/WebServices/TransporteHttp.h"
 
 TMotorNFe::TMotorNFe()
@@ -63,4 +64,71 @@ bool TMotorNFe::Consultar(const QString& aChave, bool aExtrairEventos) {
         ok = consulta.Executar() && ok;
     }
     return ok;
+}
+
+bool TMotorNFe::EnviarEvento(qint64 aLote) {
+    QList<TInfEventoCollectionItem>& eventos = fEventoNFe.Evento;
+    if (eventos.isEmpty()) {
+        throw EMotorNFeException(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+    }
+    if (eventos.size() > kMaximoEventosLote) {
+        throw EMotorNFeException(
+            QStringLiteral(
+                "ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: ") +
+            QString::number(eventos.size()));
+    }
+    fEventoNFe.idLote = aLote;
+    for (int i = 0; i < eventos.size(); ++i) {
+        TInfEvento& e = eventos[i].InfEvento;
+        eventos[i].RetInfEvento = {};
+        if (e.nSeqEvento == 0) {
+            e.nSeqEvento = 1;
+        }
+        e.tpAmbiente = fConfiguracoes.WebServices().Ambiente();
+        if (fNotasFiscais.Count() == 0) {
+            continue;
+        }
+        int indice = -1;
+        const QString chave = doSomenteAlfanumericos(e.Chave);
+        if (chave.isEmpty()) {
+            indice = i < fNotasFiscais.Count() ? i : 0;
+        } else {
+            for (int n = 0; n < fNotasFiscais.Count() && indice < 0; ++n) {
+                if (fNotasFiscais[n].NumID() == chave) {
+                    indice = n;
+                }
+            }
+            if (indice < 0) {
+                throw EMotorNFeException(QStringLiteral("Não existe NFe com a chave [") + e.Chave +
+                                         QStringLiteral("] carregada"));
+            }
+        }
+        NotaFiscal& nota = fNotasFiscais[indice];
+        if (e.CNPJ.trimmed().isEmpty()) {
+            e.CNPJ = nota.NFe.Emit.CNPJCPF;
+        }
+        if (chave.isEmpty()) {
+            e.Chave = nota.NumID();
+        }
+        if (e.TpEvento != TMotorTipoEvento::teCancelamento || !e.DetEvento.nProt.trimmed().isEmpty()) {
+            continue;
+        }
+        e.DetEvento.nProt = nota.NFe.procNFe.nProt;
+        if (e.DetEvento.nProt.trimmed().isEmpty()) {
+            TNFeConsulta& consulta = fWebServices->Consulta();
+            consulta.Clear();
+            consulta.setNFeChave(e.Chave);
+            if (!consulta.Executar()) {
+                throw EMotorNFeException(consulta.Msg());
+            }
+            e.DetEvento.nProt =
+                consulta.protNFe().nProt.isEmpty() ? consulta.Protocolo() : consulta.protNFe().nProt;
+        }
+    }
+    TNFeEnvEvento& envio = fWebServices->EnvEvento();
+    envio.Clear();
+    if (!envio.Executar()) {
+        throw EMotorNFeException(envio.Msg());
+    }
+    return true;
 }

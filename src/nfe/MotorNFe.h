@@ -30,6 +30,8 @@ public:
     TNotasFiscais& NotasFiscais() { return fNotasFiscais; }
     const TNotasFiscais& NotasFiscais() const { return fNotasFiscais; }
     TWebServices& WebServices() { return *fWebServices; }
+    TEventoNFe& EventoNFe() { return fEventoNFe; }
+    const TEventoNFe& EventoNFe() const { return fEventoNFe; }
 
     // Source of the random numeric code of the keys of items added from now on.
     void setSorteioCodigo(TSorteioCodigo aSorteio) { fNotasFiscais.setSorteioCodigo(std::move(aSorteio)); }
@@ -46,6 +48,12 @@ public:
     // With a key: clears the collection and consults that key. Without: consults the
     // key of each document. True when every consultation succeeded.
     bool Consultar(const QString& aChave = {}, bool aExtrairEventos = false);
+    // Sends the events of EventoNFe as lot aLote: refuses an empty lot and more than
+    // 20 events; completes each event from the loaded NF-e (issuer, key, protocol of
+    // a cancellation, consulting the key when the document has none). True when the
+    // lot was processed (128): each event's codes are then in its RetInfEvento.
+    // Raises the service message otherwise.
+    bool EnviarEvento(qint64 aLote);
 
     TStatusMotorNFe Status() const { return fStatus; }
     void setStatus(TStatusMotorNFe aStatus);
@@ -61,6 +69,7 @@ private:
     TDFeSSL fSSL;
     TConfiguracoesNFe fConfiguracoes;
     TNotasFiscais fNotasFiscais;
+    TEventoNFe fEventoNFe;
     std::unique_ptr<TWebServices> fWebServices;
     TStatusMotorNFe fStatus = TStatusMotorNFe::stIdle;
     TAoMudarStatus fAoMudarStatus;

@@ -3,7 +3,9 @@
 #include "core/ContextoAplicacao.h"
 #include "nfe/Arquivos/ArquivosNFe.h"
 #include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/Eventos/TextoEventos.h"
 #include "nfe/MotorNFe.h"
+#include "nfe/Regras/Validadores.h"
 #include "nfe/Schema/SchemaNFe.h"
 #include "nfe/WebServices/TransporteHttp.h"
 
@@ -930,7 +932,43 @@ QString TNFeConsulta::GerarMsgErro(const std::exception& e) const {
            kQuebra + doMensagemDe(e);
 }
 
-// ================================================================ voiding and events
+// ================================================================ voiding
+
+namespace {
+
+const QString kDeclaracaoUtf8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+
+// The text without its XML declaration.
+QString doSemDeclaracao(const QString& aXml) {
+    static const QRegularExpression declaracao(QStringLiteral("^\\s*<\\?xml[^>]*\\?>\\s*"));
+    QString texto = aXml;
+    texto.remove(declaracao);
+    return texto;
+}
+
+// Justification and model of a voiding, checked before any message is built.
+void doConferirInutilizacao(const QString& aJustificativa, int aModelo) {
+    const QString just = aJustificativa.trimmed();
+    if (just.isEmpty()) {
+        throw EMotorNFeException(QStringLiteral(
+            "Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica"));
+    }
+    if (just.size() < 15) {
+        throw EMotorNFeException(
+            QStringLiteral("A Justificativa para Inutilização de numeração da Nota Fiscal "
+                           "Eletronica deve ter no minimo 15 caracteres"));
+    }
+    if (aModelo != 55 && aModelo != 65) {
+        throw EMotorNFeException(QStringLiteral("Modelo Inválido: ") + QString::number(aModelo));
+    }
+}
+
+// The Id without its "ID" prefix, for file names.
+QString doIdSemPrefixo(const QString& aId) {
+    return doSomenteAlfanumericos(aId.startsWith(QLatin1String("ID")) ? aId.mid(2) : aId);
+}
+
+} // namespace
 
 TNFeInutilizacao::TNFeInutilizacao(TMotorNFe& aMotor) : TNFeWebService(aMotor) {
     fDesc = {TLayOut::LayNfeInutilizacao,
@@ -948,15 +986,68 @@ TNFeInutilizacao::TNFeInutilizacao(TMotorNFe& aMotor) : TNFeWebService(aMotor) {
 
 void TNFeInutilizacao::Clear() {
     TNFeWebService::Clear();
+    fID.clear();
+    fXMLAssinado.clear();
+    fXML_ProcInutNFe.clear();
+    fNomeArquivo.clear();
+    fRet = {};
 }
 
 void TNFeInutilizacao::DefinirDadosMsg() {
-    throw EMotorNFeException(QStringLiteral("Inutilização de numeração ainda não disponível."));
+    doConferirInutilizacao(fJustificativa, fModelo);
+    const TConfiguracoesNFe& conf = fMotor.Configuracoes();
+    TinutNFe inut;
+    inut.tpAmb = conf.WebServices().Ambiente();
+    inut.cUF = conf.WebServices().UFCodigo();
+    inut.ano = fAno;
+    inut.CNPJ = fCNPJ;
+    inut.modelo = fModelo;
+    inut.serie = fSerie;
+    inut.nNFIni = fNumeroInicial;
+    inut.nNFFin = fNumeroFinal;
+    inut.xJust = fJustificativa.trimmed();
+    inut.Versao = fVersaoServico;
+    fID = inut.IDInutilizacao();
+    const QString xml = inut.GerarXML(conf);
+    try {
+        fXMLAssinado =
+            doSemDeclaracao(fMotor.SSL().Assinar(xml, QStringLiteral("inutNFe"), QStringLiteral("infInut")));
+    } catch (const EKardoException& e) {
+        throw EMotorNFeException(QStringLiteral("Falha ao assinar Inutilização Nota Fiscal Eletrônica ") +
+                                 e.Mensagem());
+    }
+    fDadosMsg = fXMLAssinado;
 }
 
 bool TNFeInutilizacao::TratarResposta() {
-    return false;
+    fRet = doLerRetInutNFe(fRetWS);
+    fMsg = fRet.xMotivo;
+    if (fRet.cStat == 102 || fRet.cStat == 563) {
+        const TConfiguracoesNFe& conf = fMotor.Configuracoes();
+        fXML_ProcInutNFe = kDeclaracaoUtf8 + QStringLiteral("<ProcInutNFe versao=\"") + fVersaoServico +
+                           QStringLiteral("\" xmlns=\"") + kNamespaceNFe + QStringLiteral("\">") +
+                           fXMLAssinado + doSemDeclaracao(fRetWS) + QStringLiteral("</ProcInutNFe>");
+        fNomeArquivo =
+            doPastaArquivosInutilizacao(conf, fCNPJ, {}, fModelo, TContextoAplicacao::Agora().date()) +
+            doIdSemPrefixo(fID) + QStringLiteral("-procInutNFe.xml");
+        if (conf.Arquivos().Salvar()) {
+            doGravarArquivoXml(fNomeArquivo, fXML_ProcInutNFe);
+        }
+    }
+    return fRet.cStat == 102;
 }
+
+QString TNFeInutilizacao::GerarMsgErro(const std::exception& e) const {
+    return QStringLiteral(
+               "WebService Inutilização de numeração:\r\n- Inativo ou Inoperante tente novamente.") +
+           kQuebra + doMensagemDe(e);
+}
+
+QString TNFeInutilizacao::GerarPrefixoArquivo() const {
+    return doIdSemPrefixo(fID);
+}
+
+// ================================================================ events
 
 TNFeEnvEvento::TNFeEnvEvento(TMotorNFe& aMotor) : TNFeWebService(aMotor) {
     fDesc = {TLayOut::LayNFeEvento,
@@ -974,14 +1065,160 @@ TNFeEnvEvento::TNFeEnvEvento(TMotorNFe& aMotor) : TNFeWebService(aMotor) {
 
 void TNFeEnvEvento::Clear() {
     TNFeWebService::Clear();
+    fEventosAssinados.clear();
+    fRet = {};
+}
+
+QString TNFeEnvEvento::doUF() const {
+    const TMotorTipoEmissao forma = fMotor.Configuracoes().Geral().FormaEmissao();
+    const QList<TInfEventoCollectionItem>& eventos = fMotor.EventoNFe().Evento;
+    if (forma == TMotorTipoEmissao::teSVCAN || forma == TMotorTipoEmissao::teSVCRS || eventos.isEmpty()) {
+        return TNFeWebService::doUF();
+    }
+    const TInfEvento& e = eventos.first().InfEvento;
+    if (e.TpEvento != TMotorTipoEvento::teCancelamento && e.TpEvento != TMotorTipoEvento::teCCe) {
+        return QStringLiteral("AN");
+    }
+    const QString uf = doSiglaDaUF(doSomenteAlfanumericos(e.Chave).left(2).toInt());
+    return uf.isEmpty() ? TNFeWebService::doUF() : uf;
 }
 
 void TNFeEnvEvento::DefinirDadosMsg() {
-    throw EMotorNFeException(QStringLiteral("Envio de eventos ainda não disponível."));
+    const TConfiguracoesNFe& conf = fMotor.Configuracoes();
+    TEventoNFe& lote = fMotor.EventoNFe();
+    lote.Versao = fVersaoServico;
+    for (TInfEventoCollectionItem& item : lote.Evento) {
+        item.InfEvento.VersaoEvento = fVersaoServico;
+    }
+    QString xml = lote.GerarXML(conf, TContextoAplicacao::Agora());
+    for (const QString& alerta : lote.Alertas()) {
+        doLog(QStringLiteral("Alerta do evento: ") + alerta);
+    }
+
+    // Each evento signed on its own, put back in its place.
+    fEventosAssinados.clear();
+    qsizetype de = 0;
+    for (const QString& evento : doElementosXml(xml, QStringLiteral("evento"))) {
+        QString assinado;
+        try {
+            assinado = doSemDeclaracao(
+                fMotor.SSL().Assinar(evento, QStringLiteral("evento"), QStringLiteral("infEvento")));
+        } catch (const EKardoException& e) {
+            throw EMotorNFeException(QStringLiteral("Falha ao assinar o Envio de Evento ") + e.Mensagem());
+        }
+        const qsizetype pos = xml.indexOf(evento, de);
+        xml.replace(pos, evento.size(), assinado);
+        de = pos + assinado.size();
+        fEventosAssinados.append(assinado);
+    }
+    fDadosMsg = xml;
+
+    const TPastaSchemasNFe pasta(conf.Arquivos().PathSchemas());
+    QStringList schemasDetalhe;
+    for (const TInfEventoCollectionItem& item : std::as_const(lote.Evento)) {
+        const QString arquivo = pasta.doArquivoEvento(item.InfEvento.TipoEvento(), fVersao);
+        if (!QFileInfo::exists(arquivo)) {
+            throw EMotorNFeException(
+                QStringLiteral("Falha na validação da Mensagem do Evento: Schema do Evento "
+                               "não foi definido"));
+        }
+        schemasDetalhe.append(arquivo);
+    }
+    QString erro;
+    if (!fMotor.SSL().Validar(fDadosMsg, pasta.doArquivo(TSchemaNFe::schenvEvento, fVersao), erro)) {
+        throw EMotorNFeException(QStringLiteral("Falha na validação da Mensagem do Evento: ") + erro);
+    }
+    for (qsizetype i = 0; i < fEventosAssinados.size() && i < schemasDetalhe.size(); ++i) {
+        QString detalhe = doElementosXml(fEventosAssinados[i], QStringLiteral("detEvento")).value(0);
+        detalhe.replace(
+            QStringLiteral("<detEvento versao=\"%1\">").arg(fVersaoServico),
+            QStringLiteral("<detEvento versao=\"%1\" xmlns=\"%2\">").arg(fVersaoServico, kNamespaceNFe));
+        if (!fMotor.SSL().Validar(detalhe, schemasDetalhe[i], erro)) {
+            throw EMotorNFeException(QStringLiteral("Falha na validação dos dados do Evento: ") + erro);
+        }
+    }
 }
 
 bool TNFeEnvEvento::TratarResposta() {
-    return false;
+    fRet = doLerRetEnvEvento(fRetWS);
+    fMsg = fRet.xMotivo;
+    const bool processado = fRet.cStat == 128;
+    TEventoNFe& lote = fMotor.EventoNFe();
+    for (int i = 0; i < lote.Evento.size(); ++i) {
+        const TInfEvento& e = lote.Evento[i].InfEvento;
+        const QString chave = doSomenteAlfanumericos(e.Chave);
+        // The answer of this very event when the answer says which it is; else the
+        // first one of its key.
+        const TRetInfEvento* achado = nullptr;
+        for (const TRetInfEvento& r : fRet.retEvento) {
+            if (r.chNFe != chave) {
+                continue;
+            }
+            const bool mesmo = (r.tpEvento.isEmpty() || r.tpEvento == e.TipoEvento()) &&
+                               (r.nSeqEvento == 0 || r.nSeqEvento == e.nSeqEvento);
+            if (mesmo) {
+                achado = &r;
+                break;
+            }
+            if (!achado) {
+                achado = &r;
+            }
+        }
+        if (!achado) {
+            continue;
+        }
+        TRetInfEvento& ret = lote.Evento[i].RetInfEvento;
+        ret = *achado;
+        ret.NomeArquivo.clear();
+        ret.XML.clear();
+        if (processado && IsCStatEventoRegistrado(ret.cStat) && i < fEventosAssinados.size()) {
+            ret.XML = kDeclaracaoUtf8 + doMontarProcEvento(i, ret);
+            doGravarProcEvento(i);
+        }
+    }
+    return processado;
+}
+
+QString TNFeEnvEvento::doMontarProcEvento(int aIndice, const TRetInfEvento& aRet) const {
+    QString retorno = aRet.XMLRetEvento;
+    if (retorno.isEmpty()) {
+        retorno = QStringLiteral("<retEvento versao=\"%1\"></retEvento>").arg(fVersaoServico);
+    }
+    return QStringLiteral("<procEventoNFe versao=\"") + fVersaoServico + QStringLiteral("\" xmlns=\"") +
+           kNamespaceNFe + QStringLiteral("\">") + fEventosAssinados[aIndice] + retorno +
+           QStringLiteral("</procEventoNFe>");
+}
+
+void TNFeEnvEvento::doGravarProcEvento(int aIndice) {
+    const TConfiguracoesNFe& conf = fMotor.Configuracoes();
+    if (!conf.Arquivos().SalvarEvento()) {
+        return;
+    }
+    TInfEventoCollectionItem& item = fMotor.EventoNFe().Evento[aIndice];
+    const QString chave = doSomenteAlfanumericos(item.InfEvento.Chave);
+    QString cnpj = chave.mid(6, 14);
+    QString ie;
+    const int i = doIndiceDaChave(chave);
+    if (i >= 0) {
+        const TNFe& nfe = fMotor.NotasFiscais()[i].NFe;
+        cnpj = nfe.Emit.CNPJCPF;
+        ie = nfe.Emit.IE;
+    }
+    const QString pasta =
+        doPastaArquivosEvento(conf, cnpj, ie, chave.mid(20, 2).toInt(),
+                              doSubpastaEvento(item.InfEvento.TpEvento), TContextoAplicacao::Agora().date());
+    const QString nome = pasta + doIdSemPrefixo(item.InfEvento.ID) + QStringLiteral("-procEventoNFe.xml");
+    doGravarArquivoXml(nome, item.RetInfEvento.XML);
+    item.RetInfEvento.NomeArquivo = nome;
+}
+
+QString TNFeEnvEvento::GerarMsgErro(const std::exception& e) const {
+    return QStringLiteral("WebService Evento:\r\n- Inativo ou Inoperante tente novamente.") + kQuebra +
+           doMensagemDe(e);
+}
+
+QString TNFeEnvEvento::GerarPrefixoArquivo() const {
+    return QString::number(fMotor.EventoNFe().idLote);
 }
 
 // ================================================================ TWebServices
@@ -1027,6 +1264,30 @@ const TTabelaServicosNFe& TWebServices::TabelaServicos() {
         fTabela = std::make_unique<TTabelaServicosNFe>(fTextoTabela, ws.ResourceName());
     }
     return *fTabela;
+}
+
+bool TWebServices::Inutiliza(const QString& aCNPJ, const QString& aJustificativa, int aAno, int aModelo,
+                             int aSerie, int aInicial, int aFinal) {
+    const QString documento = doSomenteAlfanumericos(aCNPJ);
+    const bool cpfMatoGrosso = documento.size() == 11 &&
+                               fMotor.Configuracoes().WebServices().UFCodigo() == 51 &&
+                               IsCPFValido(documento);
+    if (!cpfMatoGrosso && !IsCNPJValido(documento)) {
+        throw EMotorNFeException(QStringLiteral("CNPJ: ") + documento + QStringLiteral(", inválido."));
+    }
+    doConferirInutilizacao(aJustificativa, aModelo);
+    fInutilizacao->Clear();
+    fInutilizacao->setCNPJ(documento);
+    fInutilizacao->setJustificativa(aJustificativa.trimmed());
+    fInutilizacao->setAno(aAno);
+    fInutilizacao->setModelo(aModelo);
+    fInutilizacao->setSerie(aSerie);
+    fInutilizacao->setNumeroInicial(aInicial);
+    fInutilizacao->setNumeroFinal(aFinal);
+    if (!fInutilizacao->Executar()) {
+        throw EMotorNFeException(fInutilizacao->Msg());
+    }
+    return true;
 }
 
 bool TWebServices::Envia(const QString& aLote, bool aSincrono, bool aZipado) {

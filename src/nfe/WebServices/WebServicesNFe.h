@@ -6,6 +6,8 @@
 // the documents (nfeProc).
 
 #include "core/Erro.h"
+#include "nfe/Eventos/EventoNFe.h"
+#include "nfe/Eventos/InutilizacaoNFe.h"
 #include "nfe/WebServices/RetornosNFe.h"
 #include "nfe/WebServices/TabelaServicosNFe.h"
 #include "nfe/WebServices/TransporteHttp.h"
@@ -317,25 +319,89 @@ private:
     QString fRetNFeDFe;
 };
 
-// Voiding and events: their messages come with the event sending.
+// Voiding of a range of numbers (inutNFe), signed; on 102 or 563 the processed
+// ProcInutNFe is built (and saved when saving is on). Succeeds only on 102.
 class TNFeInutilizacao : public TNFeWebService {
 public:
     explicit TNFeInutilizacao(TMotorNFe& aMotor);
     void Clear() override;
 
+    QString CNPJ() const { return fCNPJ; }
+    void setCNPJ(const QString& aValor) { fCNPJ = aValor; }
+    QString Justificativa() const { return fJustificativa; }
+    void setJustificativa(const QString& aValor) { fJustificativa = aValor; }
+    int Ano() const { return fAno; }
+    void setAno(int aValor) { fAno = aValor; }
+    int Modelo() const { return fModelo; }
+    void setModelo(int aValor) { fModelo = aValor; }
+    int Serie() const { return fSerie; }
+    void setSerie(int aValor) { fSerie = aValor; }
+    int NumeroInicial() const { return fNumeroInicial; }
+    void setNumeroInicial(int aValor) { fNumeroInicial = aValor; }
+    int NumeroFinal() const { return fNumeroFinal; }
+    void setNumeroFinal(int aValor) { fNumeroFinal = aValor; }
+
+    QString ID() const { return fID; }
+    QString Protocolo() const { return fRet.nProt; }
+    int cStat() const { return fRet.cStat; }
+    QString xMotivo() const { return fRet.xMotivo; }
+    int tpAmb() const { return fRet.tpAmb; }
+    QString verAplic() const { return fRet.verAplic; }
+    int cUF() const { return fRet.cUF; }
+    QDateTime dhRecbto() const { return fRet.dhRecbto; }
+    const TRetInutNFe& RetInutNFe() const { return fRet; }
+    // The signed inutNFe as sent.
+    QString XMLAssinado() const { return fXMLAssinado; }
+    QString XML_ProcInutNFe() const { return fXML_ProcInutNFe; }
+    QString NomeArquivo() const { return fNomeArquivo; }
+
 protected:
     void DefinirDadosMsg() override;
     bool TratarResposta() override;
+    QString GerarMsgErro(const std::exception& e) const override;
+    QString GerarPrefixoArquivo() const override;
+
+private:
+    QString fCNPJ;
+    QString fJustificativa;
+    int fAno = 0;
+    int fModelo = 55;
+    int fSerie = 0;
+    int fNumeroInicial = 0;
+    int fNumeroFinal = 0;
+    QString fID;
+    QString fXMLAssinado;
+    QString fXML_ProcInutNFe;
+    QString fNomeArquivo;
+    TRetInutNFe fRet;
 };
 
+// The event lot of the component (EventoNFe): each evento signed on its own, the
+// lot and each detail validated; the answer read into each item's RetInfEvento,
+// with procEventoNFe built for the registered ones. Succeeds only on 128.
 class TNFeEnvEvento : public TNFeWebService {
 public:
     explicit TNFeEnvEvento(TMotorNFe& aMotor);
     void Clear() override;
 
+    int cStat() const { return fRet.cStat; }
+    QString xMotivo() const { return fRet.xMotivo; }
+    int TpAmb() const { return fRet.tpAmb; }
+    QString IdLote() const { return fRet.idLote; }
+    const TRetEventoNFe& EventoRetorno() const { return fRet; }
+
 protected:
+    QString doUF() const override;
     void DefinirDadosMsg() override;
     bool TratarResposta() override;
+    QString GerarMsgErro(const std::exception& e) const override;
+    QString GerarPrefixoArquivo() const override;
+
+private:
+    QString doMontarProcEvento(int aIndice, const TRetInfEvento& aRet) const;
+    void doGravarProcEvento(int aIndice);
+    QStringList fEventosAssinados; // the signed evento of each item, as sent
+    TRetEventoNFe fRet;
 };
 
 // Waits between receipt queries (ms); tests replace it so polling costs nothing.
@@ -360,6 +426,10 @@ public:
 
     // Authorization of the collection as lot aLote; raises the service message on failure.
     bool Envia(const QString& aLote, bool aSincrono = false, bool aZipado = false);
+    // Voiding of numbers aInicial to aFinal of the series; raises the service message
+    // when the range is not voided (cStat other than 102).
+    bool Inutiliza(const QString& aCNPJ, const QString& aJustificativa, int aAno, int aModelo, int aSerie,
+                   int aInicial, int aFinal);
 
     // The address table: the settings' text (Params), else the file IniServicos when it
     // exists, else the embedded table; parsed again only when the text changes.
