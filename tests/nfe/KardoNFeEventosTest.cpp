@@ -150,7 +150,7 @@ TEST_F(KardoNFeEventos, InutilizaEDepoisJaInutilizada) {
     ASSERT_TRUE(lido.open(QIODevice::ReadOnly));
     EXPECT_TRUE(lido.readAll().contains(
         "<infInut "
-        "Id=\"ID352512345678000195550030000000050000000009\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
+        "Id=\"ID35251234567800019555003000000005000000009\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
         "<cUF>35</cUF><ano>25</ano>"));
     lido.close();
     ASSERT_TRUE(QFile::remove(arquivo));
