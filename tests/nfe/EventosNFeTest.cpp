@@ -354,7 +354,11 @@ TEST_F(EventosNFeTest, CCeDuplicadaNoLoteProcessadoNaoGeraArquivo) {
     EXPECT_TRUE(QDir(pasta.Caminho()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
-TEST_F(EventosNFeTest, DoisEventosAssinadosCadaUmComSuaResposta) {
+TEST_F(EventosNFeTest, DoisEventosAssinadosCadaUmComSuaRespostaESuaPasta) {
+    TPastaTeste pasta;
+    fMotor.Configuracoes().Arquivos().setSalvarEvento(true);
+    fMotor.Configuracoes().Arquivos().setPathEvento(pasta.Caminho());
+    fMotor.Configuracoes().Arquivos().setAdicionarLiteral(true);
     const QString chave = doChaveNFeTeste();
     doCancelamento(kProtocoloNFe);
     TInfEvento& cce = fMotor.EventoNFe().Add().InfEvento;
@@ -377,6 +381,32 @@ TEST_F(EventosNFeTest, DoisEventosAssinadosCadaUmComSuaResposta) {
     EXPECT_EQ(eventos[1].RetInfEvento.cStat, 136);
     EXPECT_EQ(doErrosSchema(eventos[1].RetInfEvento.XML, QStringLiteral("procEventoNFe_v1.00.xsd")),
               QString());
+    EXPECT_EQ(QDir::fromNativeSeparators(eventos[0].RetInfEvento.NomeArquivo),
+              pasta.Caminho() + QStringLiteral("/Evento/Cancelamento/110111") + chave +
+                  QStringLiteral("01-procEventoNFe.xml"));
+    EXPECT_EQ(QDir::fromNativeSeparators(eventos[1].RetInfEvento.NomeArquivo),
+              pasta.Caminho() + QStringLiteral("/Evento/CCe/110110") + chave +
+                  QStringLiteral("03-procEventoNFe.xml"));
+    EXPECT_TRUE(QFile::exists(eventos[1].RetInfEvento.NomeArquivo));
+}
+
+TEST_F(EventosNFeTest, EnderecoPelaUFDaChaveOuContingencia) {
+    // The state's authorizer of the key, whatever the configured state.
+    fMotor.Configuracoes().WebServices().setUF(QStringLiteral("PR"));
+    fMotor.Configuracoes().WebServices().setParams(
+        QStringLiteral("[NFe_SP_H]\nRecepcaoEvento_4.00=%1SP\n[NFe_SVC-AN_H]\nRecepcaoEvento_4.00=%1SVCAN\n")
+            .arg(kUrl));
+    const QString chave = doChaveNFeTeste();
+    doCancelamento(kProtocoloNFe);
+    const QString resposta = doRetEnvEvento(
+        128, doRetEvento(chave, QStringLiteral("110111"), 1, 135, QStringLiteral("135260000000099")));
+    fRespostas.push_back(resposta);
+    ASSERT_TRUE(fMotor.EnviarEvento(1));
+    EXPECT_EQ(fPedidos.back().Url, kUrl + QStringLiteral("SP"));
+    fMotor.Configuracoes().Geral().setFormaEmissao(TMotorTipoEmissao::teSVCAN);
+    fRespostas.push_back(resposta);
+    ASSERT_TRUE(fMotor.EnviarEvento(2));
+    EXPECT_EQ(fPedidos.back().Url, kUrl + QStringLiteral("SVCAN"));
 }
 
 TEST_F(EventosNFeTest, CancelamentoSemProtocoloConsultaAChave) {
