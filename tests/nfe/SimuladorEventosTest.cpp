@@ -164,23 +164,29 @@ QByteArray envEvento(const QStringList& aEventos) {
                    "evento", "infEvento");
 }
 
-// inutNFe of issuer 12345678000195, model 55, year 26, signed.
+const QString kEmitente = QStringLiteral("12345678000195");
+// An alphanumeric CNPJ (check digits computed over the characters' values).
+const QString kEmitenteAlfanumerico = QStringLiteral("12ABC34501DE35");
+
+// inutNFe of model 55, year 26, signed.
 QByteArray inutNFe(int aInicio, int aFim, int aSerie = 1,
-                   const QString& aJust = QStringLiteral("NUMERACAO PULADA POR ERRO NO SISTEMA")) {
-    const QString id = QStringLiteral("ID3526123456780001955%1%2%3")
-                           .arg(aSerie, 4, 10, QLatin1Char('0'))
+                   const QString& aJust = QStringLiteral("NUMERACAO PULADA POR ERRO NO SISTEMA"),
+                   const QString& aCnpj = kEmitente) {
+    const QString id = QStringLiteral("ID3526%1%2%3%4")
+                           .arg(aCnpj + QStringLiteral("55"))
+                           .arg(aSerie, 3, 10, QLatin1Char('0'))
                            .arg(aInicio, 9, 10, QLatin1Char('0'))
                            .arg(aFim, 9, 10, QLatin1Char('0'));
     return assinar(
         QStringLiteral("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
                        "<infInut Id=\"%1\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF>"
-                       "<ano>26</ano><CNPJ>12345678000195</CNPJ><mod>55</mod><serie>%2</serie>"
+                       "<ano>26</ano><CNPJ>%6</CNPJ><mod>55</mod><serie>%2</serie>"
                        "<nNFIni>%3</nNFIni><nNFFin>%4</nNFFin><xJust>%5</xJust></infInut></inutNFe>")
             .arg(id)
             .arg(aSerie)
             .arg(aInicio)
             .arg(aFim)
-            .arg(aJust)
+            .arg(aJust, aCnpj)
             .toUtf8(),
         "inutNFe", "infInut");
 }
@@ -191,9 +197,9 @@ public:
     explicit Simulador(const QString& aCenario = {}) : fSim(aCenario) {}
     TSimuladorSefaz& sim() { return fSim; }
 
-    // Authorizes the test NF-e (number 123, series 1) synchronously; its nProt.
-    QString autorizar() {
-        static const QByteArray nfe = assinar(doNFeTeste(), "NFe", "infNFe");
+    // Authorizes the test NF-e of that issuer (number 123, series 1) synchronously; its nProt.
+    QString autorizar(const QString& aEmitente = kEmitente) {
+        const QByteArray nfe = assinar(doNFeTeste(1, aEmitente), "NFe", "infNFe");
         const QString r =
             post("NFeAutorizacao4",
                  "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1"
@@ -446,6 +452,37 @@ TEST(SimuladorEventos, CenarioEscolheARespostaDaInutilizacao) {
     // Nothing was voided: the rule's range stays free, other ranges go through.
     EXPECT_EQ(valor(s.inutilizacao(inutNFe(40, 49, 3)), QStringLiteral("cStat")), QStringLiteral("102"));
     EXPECT_EQ(valor(s.inutilizacao(inutNFe(40, 60, 3)), QStringLiteral("cStat")), QStringLiteral("241"));
+}
+
+TEST(SimuladorEventos, EmitenteComCnpjAlfanumerico) {
+    Simulador s(QStringLiteral("[regra cce]\nservico = evento\nemit = %1\ntpevento = 110110\ncstat = 501\n")
+                    .arg(kEmitenteAlfanumerico));
+    ASSERT_INICIADO(s);
+    const QString chave = doChaveNFeTeste(kEmitenteAlfanumerico);
+    const QString nProtNFe = s.autorizar(kEmitenteAlfanumerico);
+    ASSERT_FALSE(nProtNFe.isEmpty());
+
+    // The rule finds the issuer among the key's letters: the CC-e gets its answer, the cancellation
+    // is registered.
+    const QString r = s.evento(envEvento(
+        {evento(chave, "110110", 1, detCCe()), evento(chave, "110111", 1, detCancelamento(nProtNFe))}));
+    EXPECT_EQ(errosSchema(r, "retEnvEvento_v1.00.xsd"), QString());
+    EXPECT_EQ(valor(r, QStringLiteral("cStat"), 1), QStringLiteral("501"));
+    EXPECT_EQ(valor(r, QStringLiteral("cStat"), 2), QStringLiteral("135"));
+    EXPECT_EQ(valor(r, QStringLiteral("chNFe")), chave);
+
+    const QString consulta = s.consulta(chave);
+    EXPECT_EQ(valor(consulta, QStringLiteral("cStat")), QStringLiteral("101"));
+    EXPECT_EQ(valor(consulta, QStringLiteral("chNFe")), chave);
+    EXPECT_EQ(errosSchema(consulta, "retConsSitNFe_v4.00.xsd"), QString());
+
+    const QString usada = s.inutilizacao(
+        inutNFe(120, 130, 1, QStringLiteral("NUMERACAO PULADA POR ERRO NO SISTEMA"), kEmitenteAlfanumerico));
+    EXPECT_EQ(valor(usada, QStringLiteral("cStat")), QStringLiteral("241"));
+    EXPECT_EQ(valor(usada, QStringLiteral("CNPJ")), kEmitenteAlfanumerico);
+    EXPECT_EQ(errosSchema(usada, "retInutNFe_v4.00.xsd"), QString());
+    // The same numbers of the digits-only issuer are free.
+    EXPECT_EQ(valor(s.inutilizacao(inutNFe(120, 130)), QStringLiteral("cStat")), QStringLiteral("102"));
 }
 
 } // namespace
