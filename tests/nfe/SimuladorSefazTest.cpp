@@ -322,9 +322,9 @@ TEST(SimuladorSefaz, PedidosRecusadosPorSchemaAssinaturaEAmbiente) {
         {"consulta fora do schema", "", [](Simulador& s) { return s.consulta(QStringLiteral("123")); },
          "retConsSitNFe_v4.00.xsd", 0, "225", "chNFe"},
         {"inutilização sem assinatura", "", [](Simulador& s) { return s.inutilizacao(doInutNFeTeste()); },
-         "retInutNFe_v4.00.xsd", 0, "225", "Signature"},
+         "retInutNFe_v4.00.xsd", 0, "215", "Signature"},
         {"evento sem assinatura", "", [](Simulador& s) { return s.evento(doEnvEventoTeste()); },
-         "retEnvEvento_v1.00.xsd", 0, "225", "Signature"},
+         "retEnvEvento_v1.00.xsd", 0, "215", "Signature"},
         {"evento alterado depois de assinado", "",
          [&](Simulador& s) { return s.evento(QByteArray(eventoAssinado).replace("POR ERRO", "POR ERRX")); },
          "retEnvEvento_v1.00.xsd", 1, "297", "DigestValue"},
@@ -445,29 +445,30 @@ TEST(SimuladorSefaz, EventoRegistradoUmaVezCancelaANotaEORepetidoEhDuplicidade) 
     const TPost primeiro = s.evento(eventos);
     EXPECT_EQ(valor(primeiro.Mensagem, QStringLiteral("cStat")), QStringLiteral("128"));
     EXPECT_EQ(valor(primeiro.Mensagem, QStringLiteral("cStat"), 1), QStringLiteral("135"));
-    EXPECT_EQ(valor(primeiro.Mensagem, QStringLiteral("cStat"), 2), QStringLiteral("135"));
+    // The second cancellation of the lot finds the NF-e already cancelled.
+    EXPECT_EQ(valor(primeiro.Mensagem, QStringLiteral("cStat"), 2), QStringLiteral("218"));
     EXPECT_EQ(valor(primeiro.Mensagem, QStringLiteral("CNPJDest")), QStringLiteral("11222333000181"));
-    EXPECT_EQ(contar(primeiro.Mensagem, QStringLiteral("<nProt>")), 2);
+    EXPECT_EQ(contar(primeiro.Mensagem, QStringLiteral("<nProt>")), 1);
     EXPECT_EQ(errosSchema(primeiro.Mensagem, QStringLiteral("retEnvEvento_v1.00.xsd")), QString());
 
     const TPost repetido = s.evento(eventos);
     EXPECT_EQ(valor(repetido.Mensagem, QStringLiteral("cStat"), 1), QStringLiteral("573"));
-    EXPECT_EQ(valor(repetido.Mensagem, QStringLiteral("cStat"), 2), QStringLiteral("573"));
+    EXPECT_EQ(valor(repetido.Mensagem, QStringLiteral("cStat"), 2), QStringLiteral("218"));
     EXPECT_EQ(contar(repetido.Mensagem, QStringLiteral("<nProt>")), 0);
     EXPECT_EQ(errosSchema(repetido.Mensagem, QStringLiteral("retEnvEvento_v1.00.xsd")), QString());
 
     const TPost consulta = s.consulta(doChaveNFeTeste());
     EXPECT_EQ(valor(consulta.Mensagem, QStringLiteral("cStat")), QStringLiteral("101"));
-    EXPECT_EQ(contar(consulta.Mensagem, QStringLiteral("<procEventoNFe ")), 2);
+    EXPECT_EQ(contar(consulta.Mensagem, QStringLiteral("<procEventoNFe ")), 1);
     EXPECT_EQ(errosSchema(consulta.Mensagem, QStringLiteral("retConsSitNFe_v4.00.xsd")), QString());
 
-    // A cancellation naming another protocol of a known key is refused.
+    // A cancellation naming another protocol of a key already cancelled is refused as cancelled.
     const QByteArray outroProtocolo = assinar(doEnvEventoTeste()
                                                   .replace("135260000000001", "135269999999999")
                                                   .replace("<nSeqEvento>1<", "<nSeqEvento>3<")
                                                   .replace("01\"><cOrgao>", "03\"><cOrgao>"),
                                               "evento", "infEvento");
-    EXPECT_EQ(valor(s.evento(outroProtocolo).Mensagem, QStringLiteral("cStat"), 1), QStringLiteral("222"));
+    EXPECT_EQ(valor(s.evento(outroProtocolo).Mensagem, QStringLiteral("cStat"), 1), QStringLiteral("218"));
 }
 
 TEST(SimuladorSefaz, InutilizacaoHomologadaEAFaixaRepetidaRecusada) {

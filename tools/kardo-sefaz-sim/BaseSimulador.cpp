@@ -152,6 +152,46 @@ bool TBaseSimulador::Cancelada(const QString& aChave) {
         .next();
 }
 
+std::optional<QString> TBaseSimulador::Cancelamento(const QString& aChave) {
+    QSqlQuery q = executar(fBase,
+                           QStringLiteral("SELECT procevento FROM evento WHERE chave = ? AND tpevento IN "
+                                          "('110111', '110112') ORDER BY ordem"),
+                           {aChave});
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return q.value(0).toString();
+}
+
+std::optional<QString> TBaseSimulador::InutilizacaoDaFaixa(const QString& aCnpj, const QString& aModelo,
+                                                           int aSerie, const QString& aAno, qint64 aInicio,
+                                                           qint64 aFim) {
+    QSqlQuery q = executar(fBase,
+                           QStringLiteral("SELECT nprot FROM inutilizacao WHERE cnpj = ? AND modelo = ? AND "
+                                          "serie = ? AND ano = ? AND inicio = ? AND fim = ?"),
+                           {aCnpj, aModelo, aSerie, aAno, aInicio, aFim});
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return q.value(0).toString();
+}
+
+std::optional<QString> TBaseSimulador::NFeNaFaixa(const QString& aCUf, const QString& aCnpj,
+                                                  const QString& aModelo, int aSerie, qint64 aInicio,
+                                                  qint64 aFim) {
+    // The key: cUF(2) AAMM(4) CNPJ(14) mod(2) serie(3) nNF(9) tpEmis(1) cNF(8) cDV(1).
+    QSqlQuery q = executar(
+        fBase,
+        QStringLiteral("SELECT chave FROM nfe WHERE substr(chave, 1, 2) = ? AND substr(chave, 7, 14) = ? AND "
+                       "substr(chave, 21, 2) = ? AND CAST(substr(chave, 23, 3) AS INTEGER) = ? AND "
+                       "CAST(substr(chave, 26, 9) AS INTEGER) BETWEEN ? AND ? ORDER BY chave LIMIT 1"),
+        {aCUf, aCnpj, aModelo, aSerie, aInicio, aFim});
+    if (!q.next()) {
+        return std::nullopt;
+    }
+    return q.value(0).toString();
+}
+
 std::optional<QString> TBaseSimulador::InutilizacaoSobreposta(const QString& aCnpj, const QString& aModelo,
                                                               int aSerie, const QString& aAno, qint64 aInicio,
                                                               qint64 aFim) {

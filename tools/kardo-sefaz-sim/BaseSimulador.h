@@ -55,12 +55,21 @@ public:
     // procEventoNFe texts of a key, in the order they were registered.
     QList<QString> Eventos(const QString& aChave);
     bool Cancelada(const QString& aChave);
+    // procEventoNFe of the key's registered cancellation, if any.
+    std::optional<QString> Cancelamento(const QString& aChave);
 
+    // nProt of a voided range that is exactly this one, if any.
+    std::optional<QString> InutilizacaoDaFaixa(const QString& aCnpj, const QString& aModelo, int aSerie,
+                                               const QString& aAno, qint64 aInicio, qint64 aFim);
     // nProt of a voided range that overlaps this one, if any.
     std::optional<QString> InutilizacaoSobreposta(const QString& aCnpj, const QString& aModelo, int aSerie,
                                                   const QString& aAno, qint64 aInicio, qint64 aFim);
     void GravarInutilizacao(const QString& aCnpj, const QString& aModelo, int aSerie, const QString& aAno,
                             qint64 aInicio, qint64 aFim, const QString& aNProt, const QString& aXml);
+    // Key of an authorized or denied NF-e of that issuer, model and series whose
+    // number lies in the range, if any (whatever its year).
+    std::optional<QString> NFeNaFaixa(const QString& aCUf, const QString& aCnpj, const QString& aModelo,
+                                      int aSerie, qint64 aInicio, qint64 aFim);
 
 private:
     QSqlDatabase fBase;

@@ -14,14 +14,25 @@ const QStringList kServicos{QStringLiteral("autorizacao"),  QStringLiteral("reta
                             QStringLiteral("consulta"),     QStringLiteral("status"),
                             QStringLiteral("inutilizacao"), QStringLiteral("evento")};
 
-QString digitos(const QString& aTexto) {
+// A CNPJ or CPF without punctuation (the alphanumeric CNPJ keeps its letters).
+QString semPontuacao(const QString& aTexto) {
     QString s;
     for (const QChar c : aTexto) {
-        if (c.isDigit()) {
+        if (c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) {
             s += c;
         }
     }
     return s;
+}
+
+bool IsChave(const QString& aTexto) {
+    static const QRegularExpression re(QStringLiteral("^[0-9]{6}[0-9A-Z]{12}[0-9]{26}$"));
+    return re.match(aTexto).hasMatch();
+}
+
+bool IsDocumento(const QString& aTexto) {
+    static const QRegularExpression re(QStringLiteral("^([0-9]{11}|[0-9A-Z]{12}[0-9]{2})$"));
+    return re.match(aTexto).hasMatch();
 }
 
 bool soDigitos(const QString& aTexto, int aMin, int aMax) {
@@ -34,7 +45,7 @@ bool soDigitos(const QString& aTexto, int aMin, int aMax) {
 TDocumentoContexto TDocumentoContexto::doDaChave(const QString& aChave) {
     TDocumentoContexto d;
     d.Chave = aChave;
-    if (soDigitos(aChave, 44, 44)) {
+    if (IsChave(aChave)) {
         d.Uf = aChave.left(2);
         d.Emit = aChave.mid(6, 14);
         d.Serie = aChave.mid(22, 3).toInt();
@@ -44,7 +55,8 @@ TDocumentoContexto TDocumentoContexto::doDaChave(const QString& aChave) {
 }
 
 bool TRegraCenario::TemCondicaoDocumento() const {
-    return !Uf.isEmpty() || Serie || Numero || !Dest.isEmpty() || !Emit.isEmpty() || !Chave.isEmpty();
+    return !Uf.isEmpty() || Serie || Numero || !Dest.isEmpty() || !Emit.isEmpty() || !Chave.isEmpty() ||
+           !TpEvento.isEmpty();
 }
 
 bool TRegraCenario::AtendeDocumento(const TDocumentoContexto& aDoc) const {
@@ -57,10 +69,13 @@ bool TRegraCenario::AtendeDocumento(const TDocumentoContexto& aDoc) const {
     if (Numero && (aDoc.NumeroInicial < 0 || *Numero < aDoc.NumeroInicial || *Numero > aDoc.NumeroFinal)) {
         return false;
     }
-    if (!Dest.isEmpty() && Dest != digitos(aDoc.Dest)) {
+    if (!Dest.isEmpty() && Dest != semPontuacao(aDoc.Dest)) {
         return false;
     }
-    if (!Emit.isEmpty() && Emit != digitos(aDoc.Emit)) {
+    if (!Emit.isEmpty() && Emit != semPontuacao(aDoc.Emit)) {
+        return false;
+    }
+    if (!TpEvento.isEmpty() && TpEvento != aDoc.TpEvento) {
         return false;
     }
     return Chave.isEmpty() || Chave == aDoc.Chave;
@@ -189,16 +204,24 @@ TCenario TCenario::doLerTexto(const QString& aTexto, const QString& aOrigem) {
         } else if (chave == QStringLiteral("nnf")) {
             r.Numero = numeroEntre(1, 999999999);
         } else if (chave == QStringLiteral("dest") || chave == QStringLiteral("emit")) {
-            if (!soDigitos(valor, 11, 14)) {
-                throw falha(
-                    QStringLiteral("%1 deve ser um CNPJ ou CPF só com dígitos: \"%2\"").arg(chave, valor));
+            if (!IsDocumento(valor)) {
+                throw falha(QStringLiteral("%1 deve ser um CNPJ (14 caracteres) ou CPF (11 dígitos) sem "
+                                           "pontuação: \"%2\"")
+                                .arg(chave, valor));
             }
             (chave == QStringLiteral("dest") ? r.Dest : r.Emit) = valor;
         } else if (chave == QStringLiteral("chave")) {
-            if (!soDigitos(valor, 44, 44)) {
-                throw falha(QStringLiteral("chave deve ter 44 dígitos: \"%1\"").arg(valor));
+            if (!IsChave(valor)) {
+                throw falha(
+                    QStringLiteral("chave deve ser uma chave de acesso de 44 caracteres: \"%1\"").arg(valor));
             }
             r.Chave = valor;
+        } else if (chave == QStringLiteral("tpevento")) {
+            if (!soDigitos(valor, 6, 6)) {
+                throw falha(
+                    QStringLiteral("tpevento deve ser o código de 6 dígitos do evento: \"%1\"").arg(valor));
+            }
+            r.TpEvento = valor;
         } else if (chave == QStringLiteral("cstat")) {
             r.CStat = static_cast<int>(numeroEntre(100, 999));
         } else if (chave == QStringLiteral("consultas_105")) {

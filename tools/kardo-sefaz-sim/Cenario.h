@@ -20,6 +20,7 @@ struct TDocumentoContexto {
     QString Dest;
     QString Emit;
     QString Chave;
+    QString TpEvento; // events only: "110111", ...
 
     // uf, série, número and issuer taken from a 44-digit key.
     static TDocumentoContexto doDaChave(const QString& aChave);
@@ -37,6 +38,7 @@ struct TRegraCenario {
     QString Dest;
     QString Emit;
     QString Chave;
+    QString TpEvento;
 
     std::optional<int> CStat;
     std::optional<int> Consultas105; // kConsultas105Sempre: never 104

@@ -66,22 +66,32 @@ QString motivo(int aCStat) {
         return QStringLiteral("Evento registrado, mas não vinculado a NF-e");
     case 150:
         return QStringLiteral("Autorizado o uso da NF-e, autorização fora de prazo");
+    case 151:
+        return QStringLiteral("Cancelamento de NF-e homologado fora de prazo");
     case 155:
         return QStringLiteral("Cancelamento homologado fora de prazo");
     case 204:
         return QStringLiteral("Rejeição: Duplicidade de NF-e");
     case 205:
         return QStringLiteral("Rejeição: NF-e está denegada na base de dados da SEFAZ");
+    case 215:
+        return QStringLiteral("Rejeição: Falha no schema XML");
     case 217:
         return QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
     case 218:
         return QStringLiteral("Rejeição: NF-e já está cancelada na base de dados da SEFAZ");
+    case 224:
+        return QStringLiteral("Rejeição: A faixa inicial é maior que a faixa final");
     case 222:
         return QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado");
     case 225:
         return QStringLiteral("Rejeição: Falha no Schema XML");
+    case 241:
+        return QStringLiteral("Rejeição: Um número da faixa já foi utilizado");
     case 252:
         return QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento");
+    case 256:
+        return QStringLiteral("Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ");
     case 297:
         return QStringLiteral("Rejeição: Assinatura difere do calculado");
     case 301:
@@ -93,6 +103,10 @@ QString motivo(int aCStat) {
     case 452:
         return QStringLiteral(
             "Rejeição: Solicitada resposta síncrona para Lote com mais de uma NF-e (indSinc=1)");
+    case 493:
+        return QStringLiteral("Rejeição: Evento não atende o Schema XML específico");
+    case 501:
+        return QStringLiteral("Rejeição: Prazo de cancelamento superior ao previsto na Legislação");
     case 563:
         return QStringLiteral("Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
     case 573:
@@ -111,7 +125,7 @@ bool IsDenegacao(int aCStat) {
 // Codes a rule gives one document of a lot (the others answer for the whole request).
 bool IsCodigoDocumento(int aCStat) {
     return aCStat == 100 || aCStat == 150 || IsDenegacao(aCStat) ||
-           (aCStat >= 200 && aCStat != 225 && aCStat != 656);
+           (aCStat >= 200 && aCStat != 215 && aCStat != 225 && aCStat != 656);
 }
 
 QString el(const QString& aNome, const QString& aValor) {
@@ -126,6 +140,12 @@ QString digitos(const QString& aTexto) {
 QString sohDigitosOu(const QString& aTexto, int aTamanho, const QString& aPadrao) {
     static const QRegularExpression re(QStringLiteral("^[0-9]+$"));
     return aTexto.size() == aTamanho && re.match(aTexto).hasMatch() ? aTexto : aPadrao;
+}
+
+// An access key as the schema writes it (the issuer's positions may hold letters), or aPadrao.
+QString chaveOu(const QString& aTexto, const QString& aPadrao) {
+    static const QRegularExpression re(QStringLiteral("^[0-9]{6}[0-9A-Z]{12}[0-9]{26}$"));
+    return re.match(aTexto).hasMatch() ? aTexto : aPadrao;
 }
 
 } // namespace
@@ -192,12 +212,13 @@ QString TServicosSefaz::Schema(const QString& aArquivo) const {
     return QDir(fPastaSchemas).filePath(aArquivo);
 }
 
-bool TServicosSefaz::ValidarSchema(const QString& aXml, const QString& aArquivo, QString& aMotivo) const {
+bool TServicosSefaz::ValidarSchema(const QString& aXml, const QString& aArquivo, QString& aMotivo,
+                                   int aCStat) const {
     QString erro;
     if (TValidadorSchema::doValidar(aXml, Schema(aArquivo), erro)) {
         return true;
     }
-    aMotivo = doTextoMotivo(motivo(225) + QStringLiteral(": ") + erro);
+    aMotivo = doTextoMotivo(motivo(aCStat) + QStringLiteral(": ") + erro);
     return false;
 }
 
@@ -263,6 +284,7 @@ TRespostaSefaz TServicosSefaz::Atender(const TServicoSefaz& aServico, const QByt
         for (const TTrechoXml& t : doTrechosElemento(soap.Texto, QStringLiteral("evento"))) {
             const TCamposXml c = TCamposXml::doLer(doRecortar(soap.Texto, t));
             TDocumentoContexto d = TDocumentoContexto::doDaChave(c.Valor(QStringLiteral("infEvento/chNFe")));
+            d.TpEvento = c.Valor(QStringLiteral("infEvento/tpEvento"));
             if (const auto nfe = fBase.NFe(d.Chave)) {
                 d.Dest = nfe->Dest;
             }
@@ -505,7 +527,7 @@ QString TServicosSefaz::EventoCancelamentoSimulado(const QString& aChave, const 
 
 QString TServicosSefaz::Consulta(TPedido& aPedido) {
     const QString chave =
-        sohDigitosOu(aPedido.Campos.Valor(QStringLiteral("chNFe")), 44, QString(44, QLatin1Char('0')));
+        chaveOu(aPedido.Campos.Valor(QStringLiteral("chNFe")), QString(44, QLatin1Char('0')));
     auto resposta = [&](int aCStat, const QString& aMotivo, const QString& aResto) {
         aPedido.CStat = QString::number(aCStat);
         return QStringLiteral("<retConsSitNFe xmlns=\"%1\" versao=\"4.00\">").arg(kNsNFe) +
@@ -556,7 +578,13 @@ QString TServicosSefaz::Consulta(TPedido& aPedido) {
     if (!nfe) {
         return resposta(217, {}, {});
     }
-    const int cStat = fBase.Cancelada(chave) ? 101 : nfe->CStat.toInt();
+    int cStat = nfe->CStat.toInt();
+    if (const auto cancelamento = fBase.Cancelamento(chave)) {
+        // Cancelled out of time answers so for the document too.
+        const QString cStatEvento =
+            TCamposXml::doLer(*cancelamento).Valor(QStringLiteral("retEvento/infEvento/cStat"));
+        cStat = cStatEvento == QStringLiteral("155") ? 151 : 101;
+    }
     return resposta(cStat, {}, nfe->ProtNFe + eventos);
 }
 
@@ -611,14 +639,16 @@ QString TServicosSefaz::Inutilizacao(TPedido& aPedido) {
             }
         }
         s += el(QStringLiteral("dhRecbto"), aPedido.DhRecbto);
-        if (!aNProt.isEmpty()) {
-            s += el(QStringLiteral("nProt"), aNProt);
+        if (aNProt.isEmpty()) {
+            return s + QStringLiteral("</infInut></retInutNFe>");
         }
-        return s + QStringLiteral("</infInut></retInutNFe>");
+        // A homologated voiding comes signed by the authority, as the real service does.
+        s += el(QStringLiteral("nProt"), aNProt) + QStringLiteral("</infInut></retInutNFe>");
+        return fAssinador.Assinar(s, QStringLiteral("retInutNFe"), QStringLiteral("infInut"));
     };
     QString erro;
-    if (!ValidarSchema(aPedido.Mensagem, aPedido.Servico.SchemaPedido, erro)) {
-        return resposta(225, erro, false, {});
+    if (!ValidarSchema(aPedido.Mensagem, aPedido.Servico.SchemaPedido, erro, 215)) {
+        return resposta(215, erro, false, {});
     }
     if (!TAssinadorXml::doVerificarAssinatura(aPedido.Mensagem, QStringLiteral("infInut"), erro)) {
         return resposta(297, doTextoMotivo(motivo(297) + QStringLiteral(": ") + erro), true, {});
@@ -635,8 +665,17 @@ QString TServicosSefaz::Inutilizacao(TPedido& aPedido) {
     const QString ano = c.Valor(QStringLiteral("infInut/ano"));
     const qint64 inicio = c.Valor(QStringLiteral("infInut/nNFIni")).toLongLong();
     const qint64 fim = c.Valor(QStringLiteral("infInut/nNFFin")).toLongLong();
+    if (inicio > fim) {
+        return resposta(224, {}, true, {});
+    }
+    if (const auto mesma = fBase.InutilizacaoDaFaixa(cnpj, modelo, serie, ano, inicio, fim)) {
+        return resposta(563, motivo(563) + QStringLiteral(" [nProt:%1]").arg(*mesma), true, {});
+    }
     if (const auto anterior = fBase.InutilizacaoSobreposta(cnpj, modelo, serie, ano, inicio, fim)) {
-        return resposta(563, motivo(563) + QStringLiteral(" [nProt:%1]").arg(*anterior), true, {});
+        return resposta(256, motivo(256) + QStringLiteral(" [nProt:%1]").arg(*anterior), true, {});
+    }
+    if (const auto usada = fBase.NFeNaFaixa(cUF, cnpj, modelo, serie, inicio, fim)) {
+        return resposta(241, motivo(241) + QStringLiteral(" [chNFe:%1]").arg(*usada), true, {});
     }
     const QString nProt = NovoProtocolo(cUF);
     const QString texto = resposta(102, {}, true, nProt);
@@ -662,44 +701,46 @@ QString TServicosSefaz::Evento(TPedido& aPedido) {
                QStringLiteral("</retEnvEvento>");
     };
     QString erro;
-    if (!ValidarSchema(aPedido.Mensagem, aPedido.Servico.SchemaPedido, erro)) {
-        return resposta(225, erro, {});
-    }
-    const QList<TTrechoXml> eventos = doTrechosElemento(aPedido.Mensagem, QStringLiteral("evento"));
-    // The detail of each known event type has its own schema.
-    for (const TTrechoXml& t : eventos) {
-        const QString evento = doRecortarDocumento(aPedido.Mensagem, t);
-        const TCamposXml ce = TCamposXml::doLer(evento);
-        const QString arquivo = QStringLiteral("e%1_v%2.xsd")
-                                    .arg(ce.Valor(QStringLiteral("infEvento/tpEvento")),
-                                         ce.Valor(QStringLiteral("detEvento@versao")));
-        const QList<TTrechoXml> det = doTrechosElemento(evento, QStringLiteral("detEvento"));
-        if (det.isEmpty() || !QFileInfo::exists(Schema(arquivo))) {
-            continue;
-        }
-        const QString detalhe = doRecortarDocumento(evento, det.first());
-        if (!ValidarSchema(detalhe, arquivo, erro)) {
-            return resposta(225, erro, {});
-        }
+    // The schema also limits a lot to 20 events.
+    if (!ValidarSchema(aPedido.Mensagem, aPedido.Servico.SchemaPedido, erro, 215)) {
+        return resposta(215, erro, {});
     }
     if (aPedido.Regra != nullptr && aPedido.Regra->CStat && !IsCodigoDocumento(*aPedido.Regra->CStat) &&
         *aPedido.Regra->CStat != 135 && *aPedido.Regra->CStat != 136 && *aPedido.Regra->CStat != 155) {
         return resposta(*aPedido.Regra->CStat, {}, {});
     }
+    const QList<TTrechoXml> eventos = doTrechosElemento(aPedido.Mensagem, QStringLiteral("evento"));
     QString retornos, resumo;
     for (qsizetype i = 0; i < eventos.size(); ++i) {
         const QString evento = doRecortarDocumento(aPedido.Mensagem, eventos[i]);
         const TCamposXml ce = TCamposXml::doLer(evento);
-        const QString id = ce.Valor(QStringLiteral("infEvento@Id"));
         const QString chave = ce.Valor(QStringLiteral("infEvento/chNFe"));
         const QString tpEvento = ce.Valor(QStringLiteral("infEvento/tpEvento"));
         const QString orgao = ce.Valor(QStringLiteral("infEvento/cOrgao"));
+        const QString nSeq = ce.Valor(QStringLiteral("infEvento/nSeqEvento"));
+        // One event per key, type and sequence, whatever Id the client wrote.
+        const QString id = QStringLiteral("ID") + tpEvento + chave +
+                           QStringLiteral("%1").arg(nSeq.toInt(), 2, 10, QLatin1Char('0'));
+        const bool cancelamento =
+            tpEvento == QStringLiteral("110111") || tpEvento == QStringLiteral("110112");
+        const bool doEmitente = cancelamento || tpEvento == QStringLiteral("110110");
         const TRegraCenario* regra =
             fCenario.DecidirDocumento(QStringLiteral("evento"), aPedido.Documentos[i]);
+        // The detail of each known event type has its own schema.
+        QString erroDetalhe;
+        const QString arquivo =
+            QStringLiteral("e%1_v%2.xsd").arg(tpEvento, ce.Valor(QStringLiteral("detEvento@versao")));
+        const QList<TTrechoXml> det = doTrechosElemento(evento, QStringLiteral("detEvento"));
+        if (!det.isEmpty() && QFileInfo::exists(Schema(arquivo))) {
+            ValidarSchema(doRecortarDocumento(evento, det.first()), arquivo, erroDetalhe, 493);
+        }
         int cStat = 135;
         QString xMotivo;
         const std::optional<TNFeSimulador> nfe = fBase.NFe(chave);
-        if (!TAssinadorXml::doVerificarAssinatura(evento, QStringLiteral("infEvento"), erro)) {
+        if (!erroDetalhe.isEmpty()) {
+            cStat = 493;
+            xMotivo = erroDetalhe;
+        } else if (!TAssinadorXml::doVerificarAssinatura(evento, QStringLiteral("infEvento"), erro)) {
             cStat = 297;
             xMotivo = doTextoMotivo(motivo(297) + QStringLiteral(": ") + erro);
         } else if (ce.Valor(QStringLiteral("infEvento/tpAmb")) != QString::number(fCenario.Ambiente)) {
@@ -708,18 +749,24 @@ QString TServicosSefaz::Evento(TPedido& aPedido) {
             cStat = 573;
         } else if (regra != nullptr && regra->CStat) {
             cStat = *regra->CStat;
-        } else if (tpEvento == QStringLiteral("110111") && nfe &&
+        } else if (!nfe) {
+            // A key the simulator never authorized: registered, but linked to no NF-e.
+            cStat = 136;
+        } else if (doEmitente && IsDenegacao(nfe->CStat.toInt())) {
+            cStat = 205;
+        } else if (doEmitente && fBase.Cancelada(chave)) {
+            cStat = 218;
+        } else if (tpEvento == QStringLiteral("110111") &&
                    ce.Valor(QStringLiteral("detEvento/nProt")) != nfe->NProt) {
-            // Keys the simulator never saw are taken on trust (authorized elsewhere or in an earlier run).
             cStat = 222;
         }
         if (xMotivo.isEmpty()) {
             xMotivo = motivo(cStat);
         }
         const bool registrado = cStat == 135 || cStat == 136 || cStat == 155;
-        const QString nProt = registrado ? NovoProtocolo(orgao) : QString();
+        const QString nProt = registrado ? NovoProtocolo(ufOuPadrao(orgao)) : QString();
         const QString descricao = ce.Valor(QStringLiteral("detEvento/descEvento"));
-        QString ret = QStringLiteral("<retEvento versao=\"1.00\"><infEvento") +
+        QString ret = QStringLiteral("<retEvento xmlns=\"%1\" versao=\"1.00\"><infEvento").arg(kNsNFe) +
                       (registrado ? QStringLiteral(" Id=\"ID%1\"").arg(nProt) : QString()) +
                       QStringLiteral(">") + el(QStringLiteral("tpAmb"), QString::number(fCenario.Ambiente)) +
                       el(QStringLiteral("verAplic"), kVerAplic) + el(QStringLiteral("cOrgao"), orgao) +
@@ -729,7 +776,7 @@ QString TServicosSefaz::Evento(TPedido& aPedido) {
         if (registrado && descricao.size() >= 5 && descricao.size() <= 60) {
             ret += el(QStringLiteral("xEvento"), descricao);
         }
-        ret += el(QStringLiteral("nSeqEvento"), ce.Valor(QStringLiteral("infEvento/nSeqEvento")));
+        ret += el(QStringLiteral("nSeqEvento"), nSeq);
         if (registrado && nfe && !nfe->Dest.isEmpty() && digitos(nfe->Dest) == nfe->Dest &&
             (nfe->Dest.size() == 14 || nfe->Dest.size() == 11)) {
             ret += el(nfe->Dest.size() == 14 ? QStringLiteral("CNPJDest") : QStringLiteral("CPFDest"),
@@ -741,6 +788,8 @@ QString TServicosSefaz::Evento(TPedido& aPedido) {
         }
         ret += QStringLiteral("</infEvento></retEvento>");
         if (registrado) {
+            // A registered event's answer comes signed by the authority, as the real service does.
+            ret = fAssinador.Assinar(ret, QStringLiteral("retEvento"), QStringLiteral("infEvento"));
             fBase.GravarEvento(id, chave, tpEvento, nProt,
                                QStringLiteral("<procEventoNFe xmlns=\"%1\" versao=\"1.00\">").arg(kNsNFe) +
                                    evento + ret + QStringLiteral("</procEventoNFe>"));

@@ -61,7 +61,9 @@ private:
     QString NovoProtocolo(const QString& aCUf);
     QString EventoCancelamentoSimulado(const QString& aChave, const QString& aNProtNFe);
     QString Schema(const QString& aArquivo) const;
-    bool ValidarSchema(const QString& aXml, const QString& aArquivo, QString& aMotivo) const;
+    // aCStat: the code of the failure (225 for a lot of NF-e, 215 for the other messages).
+    bool ValidarSchema(const QString& aXml, const QString& aArquivo, QString& aMotivo,
+                       int aCStat = 225) const;
 
     TCenario fCenario;
     QString fPastaSchemas;
