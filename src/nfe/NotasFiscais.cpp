@@ -115,8 +115,13 @@ bool NotaFiscal::Confirmada() const {
     return cStat() == 100 || cStat() == 150;
 }
 
+bool NotaFiscal::Denegada() const {
+    const int c = cStat();
+    return c == 110 || c == 301 || c == 302 || c == 303;
+}
+
 bool NotaFiscal::Processada() const {
-    return Confirmada();
+    return Confirmada() || Denegada();
 }
 
 bool NotaFiscal::Cancelada() const {

@@ -87,8 +87,9 @@ public:
     // The key digits of infNFe.Id.
     QString NumID() const;
     int cStat() const { return NFe.procNFe.cStat; }
-    bool Confirmada() const;
-    bool Processada() const;
+    bool Confirmada() const; // authorized: 100, 150
+    bool Denegada() const;   // use denied: 110, 301, 302, 303
+    bool Processada() const; // authorized or denied: final, its nfeProc kept
     bool Cancelada() const;
     QString Msg() const { return NFe.procNFe.xMotivo; }
 

@@ -188,14 +188,19 @@ TEST_F(NotasFiscaisTest, SituacaoPeloProtocolo) {
         int cStat;
         bool confirmada;
         bool cancelada;
+        bool denegada = false;
     };
     for (const TCaso caso :
          {TCaso{100, true, false}, TCaso{150, true, false}, TCaso{101, false, true}, TCaso{135, false, true},
-          TCaso{151, false, true}, TCaso{155, false, true}, TCaso{110, false, false}}) {
+          TCaso{151, false, true}, TCaso{155, false, true}, TCaso{110, false, false, true},
+          TCaso{301, false, false, true}, TCaso{302, false, false, true}, TCaso{303, false, false, true},
+          TCaso{204, false, false}}) {
         nota.NFe.procNFe.cStat = caso.cStat;
         nota.NFe.procNFe.xMotivo = QStringLiteral("motivo %1").arg(caso.cStat);
         EXPECT_EQ(nota.Confirmada(), caso.confirmada) << caso.cStat;
-        EXPECT_EQ(nota.Processada(), caso.confirmada) << caso.cStat;
+        EXPECT_EQ(nota.Denegada(), caso.denegada) << caso.cStat;
+        // Authorized or denied: final, the nfeProc is kept.
+        EXPECT_EQ(nota.Processada(), caso.confirmada || caso.denegada) << caso.cStat;
         EXPECT_EQ(nota.Cancelada(), caso.cancelada) << caso.cStat;
         EXPECT_EQ(nota.cStat(), caso.cStat);
         EXPECT_EQ(nota.Msg(), nota.NFe.procNFe.xMotivo);

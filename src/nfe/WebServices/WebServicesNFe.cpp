@@ -105,6 +105,10 @@ bool IsCStatProcessado(int acStat) {
     return acStat == 100 || acStat == 150;
 }
 
+bool IsCStatDenegado(int acStat) {
+    return acStat == 110 || acStat == 301 || acStat == 302 || acStat == 303;
+}
+
 bool IsCStatCancelado(int acStat) {
     return acStat == 101 || acStat == 135 || acStat == 151 || acStat == 155;
 }
@@ -439,7 +443,8 @@ void TNFeWebService::doMesclarProtocolos(const QList<TProtNFeRet>& aProtocolos) 
         proc.xMsg = p.xMsg;
         proc.Id = p.Id;
         nota.setXMLprotNFe(p.XMLprotNFe);
-        if (!IsCStatProcessado(p.cStat)) {
+        // A denial is as final as an authorization: the number is used and the document kept.
+        if (!IsCStatProcessado(p.cStat) && !IsCStatDenegado(p.cStat)) {
             continue;
         }
         const QString nfe =
@@ -606,7 +611,7 @@ bool TNFeRecepcao::TratarResposta() {
     }
     fMsg = fxMotivo;
     fArqResp = QStringLiteral("pro-lot");
-    if (fRet.cStat != 104 || !IsCStatProcessado(prot.cStat)) {
+    if (fRet.cStat != 104 || !(IsCStatProcessado(prot.cStat) || IsCStatDenegado(prot.cStat))) {
         return false;
     }
     doMesclarProtocolos(fRet.ProtDFe);
@@ -724,7 +729,7 @@ bool TNFeRetRecepcao::Executar() {
     doMesclarProtocolos(fRet.ProtDFe);
     doMontarResumo();
     return std::any_of(fRet.ProtDFe.cbegin(), fRet.ProtDFe.cend(), [this](const TProtNFeRet& p) {
-        return IsCStatProcessado(p.cStat) && doIndiceDaChave(p.chNFe) >= 0;
+        return (IsCStatProcessado(p.cStat) || IsCStatDenegado(p.cStat)) && doIndiceDaChave(p.chNFe) >= 0;
     });
 }
 
@@ -739,7 +744,7 @@ void TNFeRetRecepcao::doMontarResumo() {
     TNotasFiscais& notas = fMotor.NotasFiscais();
     for (int i = 0; i < notas.Count(); ++i) {
         const TProcNFe& proc = notas[i].NFe.procNFe;
-        if (IsCStatProcessado(proc.cStat)) {
+        if (IsCStatProcessado(proc.cStat) || IsCStatDenegado(proc.cStat)) {
             continue;
         }
         pendentes += kQuebra + QString::number(notas[i].NFe.Ide.nNF) + QStringLiteral("->") +
@@ -833,7 +838,8 @@ bool TNFeConsulta::TratarResposta() {
                                    QString::number(e.cStat), e.xMotivo, e.nProt,
                                    e.dhRegEvento.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
     }
-    const bool valido = IsCStatProcessado(fRet.cStat) || IsCStatCancelado(fRet.cStat);
+    const bool valido =
+        IsCStatProcessado(fRet.cStat) || IsCStatDenegado(fRet.cStat) || IsCStatCancelado(fRet.cStat);
     if (!valido) {
         return false;
     }
