@@ -102,13 +102,7 @@ void NotaFiscal::setXMLOriginal(const QString& aXml) {
 }
 
 QString NotaFiscal::NumID() const {
-    QString digitos;
-    for (const QChar c : NFe.infNFe.ID) {
-        if (c.isDigit()) {
-            digitos.append(c);
-        }
-    }
-    return digitos;
+    return doCaracteresChave(NFe.infNFe.ID);
 }
 
 bool NotaFiscal::Confirmada() const {

@@ -184,6 +184,24 @@ TEST_F(WebServicesSefazTest, DenegacaoGeraNfeProcComProtocolo) {
     }
 }
 
+// An issuer with an alphanumeric CNPJ is authorized: the key with letters is matched to
+// the document and the protocol merged.
+TEST_F(WebServicesSefazTest, EmitenteComCNPJAlfanumericoAutorizado) {
+    fMotor.Configuracoes().Certificados().setArquivoPFX(TCertificadosTeste::Instancia().Alfanumerico.Pfx);
+    fMotor.SSL().DescarregarCertificado();
+    fMotor.NotasFiscais().LoadFromString(QString::fromUtf8(doNFeTeste(1, QStringLiteral("12ABC34501DE35"))));
+    NotaFiscal& nota = fMotor.NotasFiscais()[0];
+    nota.NFe.Ide.nNF = 14;
+    ASSERT_TRUE(fMotor.Enviar(QStringLiteral("30"), false, true))
+        << fMotor.WebServices().Enviar().Msg().toStdString();
+    EXPECT_EQ(nota.cStat(), 100) << nota.Msg().toStdString();
+    const QString chave = nota.NumID();
+    EXPECT_EQ(chave.mid(6, 14), QStringLiteral("12ABC34501DE35"));
+    EXPECT_EQ(nota.NFe.procNFe.chNFe, chave);
+    EXPECT_TRUE(nota.XMLOriginal().startsWith(QLatin1String("<nfeProc versao=\"4.00\"")));
+    EXPECT_EQ(doErrosSchemaNFe(nota.XMLOriginal().toUtf8()), QString());
+}
+
 TEST_F(WebServicesSefazTest, ReciboEmProcessamento) {
     // 105, 105, 104: three queries and the merge.
     NotaFiscal& nota = doNota(2);

@@ -370,7 +370,7 @@ bool TDFeWebService::Executar() {
 // ================================================================ TNFeWebService
 
 int TNFeWebService::doIndiceDaChave(const QString& aChave) const {
-    const QString chave = doSomenteDigitos(aChave);
+    const QString chave = doCaracteresChave(aChave);
     TNotasFiscais& notas = fMotor.NotasFiscais();
     for (int i = 0; i < notas.Count(); ++i) {
         if (notas[i].NumID() == chave) {
@@ -396,7 +396,7 @@ void TNFeWebService::doConferirDigest(const QString& aChave, const QString& aDig
     }
     if (digest.compare(aDigVal, aSemCaixa ? Qt::CaseInsensitive : Qt::CaseSensitive) != 0) {
         throw EMotorNFeException(
-            QStringLiteral("DigestValue do documento %1 não confere.").arg(doSomenteDigitos(aChave)));
+            QStringLiteral("DigestValue do documento %1 não confere.").arg(doCaracteresChave(aChave)));
     }
 }
 
@@ -780,7 +780,7 @@ void TNFeConsulta::Clear() {
 }
 
 void TNFeConsulta::setNFeChave(const QString& aChave) {
-    const QString chave = doSomenteDigitos(aChave);
+    const QString chave = doCaracteresChave(aChave);
     if (!IsChaveAcessoValida(chave)) {
         throw EMotorNFeException(QStringLiteral("Chave \"%1\" inválida.").arg(aChave));
     }
@@ -854,7 +854,8 @@ void TNFeConsulta::doAtualizarDocumento(int aIndice) {
     if (fExtrairEventos) {
         for (const TProcEventoNFeRet& e : fRet.procEventoNFe) {
             const QString id = doIdArquivoEvento(e);
-            if (!e.XML.isEmpty() && (id.isEmpty() || doSomenteDigitos(id) != id || e.tpEvento.isEmpty() ||
+            // The key in the Id may hold an alphanumeric CNPJ's letters; nothing else goes into a file name.
+            if (!e.XML.isEmpty() && (id.isEmpty() || doCaracteresChave(id) != id || e.tpEvento.isEmpty() ||
                                      doSomenteDigitos(e.tpEvento) != e.tpEvento)) {
                 throw EMotorNFeException(
                     QStringLiteral("Evento com identificação inválida na resposta: \"%1\".").arg(e.Id));
