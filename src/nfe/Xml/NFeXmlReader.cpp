@@ -1087,7 +1087,7 @@ void lerPag(TGrupoXml& g, TpagCollection& pag) {
     while (TGrupoXml s = g.Grupo("detPag")) {
         TpagCollectionItem p;
         s.LerCodigo("indPag", p.indPag, doIndPagDeCodigo);
-        s.LerCodigo("tPag", p.tPag, doTPagDeCodigo);
+        s.Ler("tPag", p.tPag);
         s.Ler("xPag", p.xPag);
         s.Ler("vPag", p.vPag);
         s.Ler("dPag", p.dPag);

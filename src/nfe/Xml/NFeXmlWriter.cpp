@@ -1954,7 +1954,7 @@ void TGeradorNFe::doPag() {
         if (p.indPag != TpcnIndicadorPagamento::ipNenhum) {
             E.Codigo("YA01b", "indPag", 1, 1, O, doCodigoLayout(p.indPag), "Indicador da forma de pagamento");
         }
-        E.Codigo("YA02", "tPag", 2, 2, O, doCodigoLayout(p.tPag), "Forma de pagamento");
+        E.Especial("YA02", "tPag", 2, 2, O, p.tPag.trimmed(), "Forma de pagamento");
         E.Texto("YA02a", "xPag", 2, 60, P, p.xPag, "Descrição do meio de pagamento");
         E.Decimal(De2, "YA03", "vPag", 1, 15, O, p.vPag, "Valor do pagamento");
         E.Data(Dat, "YA03a", "dPag", P, p.dPag, "Data do pagamento");
