@@ -136,6 +136,9 @@ public:
     // when aGerarNFe). Nothing is added when any document fails to read. True
     // when the collection is not empty afterwards.
     bool LoadFromString(const QString& aXml, bool aGerarNFe = false);
+    // The same without raising, for the program's loaders: false, with the reason in
+    // aErro, when the text is not a readable NF-e (the collection is left as it was).
+    bool TentarLoadFromString(const QString& aXml, QString& aErro, bool aGerarNFe = false);
     bool LoadFromFile(const QString& aArquivo, bool aGerarNFe = false);
     bool LoadFromStream(QIODevice& aStream, bool aGerarNFe = false);
 

@@ -2,6 +2,7 @@
 // collection, through the engine component as the program drives it.
 
 #include "nfe/MotorNFe.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 #include "nfe/apoio/ApoioNFe.h"
 #include "nfe/apoio/CertificadosTeste.h"
 #include "nfe/apoio/DocumentosNFeTeste.h"
@@ -222,4 +223,34 @@ TEST_F(AssinarNotaFiscalTest, EmitenteComCNPJAlfanumerico) {
     ASSERT_TRUE(outro.NotasFiscais().LoadFromString(nota.XMLAssinado()));
     EXPECT_EQ(outro.NotasFiscais()[0].NumID(), chave);
     EXPECT_EQ(outro.NotasFiscais()[0].NFe.Emit.CNPJCPF, QStringLiteral("12ABC34501DE35"));
+}
+
+// The Signature block names the digest the signer uses: a document signed with SHA-256
+// regenerates the same and still verifies; an unsigned placeholder names the setting's.
+TEST_F(AssinarNotaFiscalTest, AssinaturaSHA256RegeneraIgual) {
+    fMotor.SSL().setSSLDgst(TSSLDgst::dgstSHA256);
+    NotaFiscal& nota = doNova();
+    nota.Assinar();
+    const QString assinado = nota.XMLAssinado();
+    EXPECT_TRUE(assinado.contains(QStringLiteral("http://www.w3.org/2001/04/xmldsig-more#rsa-sha256")));
+    EXPECT_TRUE(assinado.contains(QStringLiteral("http://www.w3.org/2001/04/xmlenc#sha256")));
+    EXPECT_EQ(nota.GerarXML(), assinado);
+    EXPECT_TRUE(nota.VerificarAssinatura());
+
+    // Read back, then generated with the setting back at SHA-1: the algorithms signed stay.
+    fMotor.SSL().setSSLDgst(TSSLDgst::dgstSHA1);
+    TMotorNFe outro;
+    ASSERT_TRUE(outro.NotasFiscais().LoadFromString(assinado));
+    EXPECT_EQ(outro.NotasFiscais()[0].GerarXML(), assinado);
+
+    TNFe nfe = doNFeSimplesNacional();
+    TNFeXmlWriter escritor(nfe);
+    escritor.Opcoes.GerarTagAssinatura = TMotorTagAssinatura::taSempre;
+    escritor.Opcoes.DigestAssinatura = TSSLDgst::dgstSHA256;
+    const QString marcador = escritor.GerarXml();
+    EXPECT_TRUE(marcador.contains(
+        QStringLiteral("<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>")))
+        << marcador.toStdString();
+    EXPECT_TRUE(marcador.contains(
+        QStringLiteral("<DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>")));
 }

@@ -153,6 +153,24 @@ TEST_F(NotasFiscaisTest, LoadSemDocumentoOuComDocumentoRuimNaoAcrescenta) {
     EXPECT_EQ(fMotor.NotasFiscais().Count(), 0);
 }
 
+// The program's loaders get false and the reason instead of an exception.
+TEST_F(NotasFiscaisTest, TentarLoadFromStringNaoLevanta) {
+    NotaFiscal& nota = doAdicionar(doNFeIPI());
+    const QString bom = nota.GerarXML();
+    fMotor.NotasFiscais().Clear();
+
+    QString erro;
+    EXPECT_FALSE(fMotor.NotasFiscais().TentarLoadFromString(bom + "<NFe><infNFe></NFe>", erro));
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_EQ(fMotor.NotasFiscais().Count(), 0);
+    EXPECT_FALSE(fMotor.NotasFiscais().TentarLoadFromString(QStringLiteral("nada aqui"), erro));
+    EXPECT_EQ(erro, QStringLiteral("Nenhuma NF-e encontrada no XML."));
+
+    EXPECT_TRUE(fMotor.NotasFiscais().TentarLoadFromString(bom, erro));
+    EXPECT_TRUE(erro.isEmpty());
+    EXPECT_EQ(fMotor.NotasFiscais().Count(), 1);
+}
+
 TEST_F(NotasFiscaisTest, LoadFromFileComMarcaDeOrdemEStream) {
     NotaFiscal& nota = doAdicionar(doNFeCombustivel());
     const QByteArray xml = nota.GerarXML().toUtf8();

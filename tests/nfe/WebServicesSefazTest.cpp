@@ -202,6 +202,17 @@ TEST_F(WebServicesSefazTest, EmitenteComCNPJAlfanumericoAutorizado) {
     EXPECT_EQ(doErrosSchemaNFe(nota.XMLOriginal().toUtf8()), QString());
 }
 
+// The zipped send is not built: refused with a message, nothing sent.
+TEST_F(WebServicesSefazTest, EnvioCompactadoRecusado) {
+    NotaFiscal& nota = doNota(15);
+    const int antes = doPedidos("autorizacao");
+    EXPECT_EQ(mensagemDe([&] { fMotor.Enviar(QStringLiteral("40"), false, true, true); }),
+              QStringLiteral("ERRO: O envio compactado (zip) do lote ainda não está disponível nesta versão. "
+                             "Envie o lote sem compactação."));
+    EXPECT_EQ(doPedidos("autorizacao"), antes);
+    EXPECT_EQ(nota.cStat(), 0);
+}
+
 TEST_F(WebServicesSefazTest, ReciboEmProcessamento) {
     // 105, 105, 104: three queries and the merge.
     NotaFiscal& nota = doNota(2);

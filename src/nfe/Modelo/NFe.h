@@ -1069,6 +1069,9 @@ struct TinfNFeSupl {
 
 struct TSignature {
     QString URI;
+    // Algorithms of the signature as signed or read (empty: the signer's digest setting).
+    QString SignatureMethod;
+    QString DigestMethod;
     QString DigestValue;
     QString SignatureValue;
     QString X509Certificate;

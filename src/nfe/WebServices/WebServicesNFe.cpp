@@ -1037,6 +1037,11 @@ const TTabelaServicosNFe& TWebServices::TabelaServicos() {
 }
 
 bool TWebServices::Envia(const QString& aLote, bool aSincrono, bool aZipado) {
+    if (aZipado) {
+        // Refused rather than sent uncompressed behind the caller's back.
+        throw EMotorNFeException(QStringLiteral("ERRO: O envio compactado (zip) do lote ainda não está "
+                                                "disponível nesta versão. Envie o lote sem compactação."));
+    }
     fEnviar->Clear();
     fRetorno->Clear();
     fEnviar->setLote(aLote);
