@@ -4,6 +4,7 @@
 // text is measured apart, since only a caller that shows the log pays for it.
 
 #include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/Modelo/ConversaoNFe.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/Regras/ValidarRegras.h"
 
@@ -84,7 +85,7 @@ TNFe montarNFe(int aItens) {
     t.vNF = 12.50 * aItens;
     t.vTotTrib = 3.91 * aItens;
     TpagCollectionItem pagamento;
-    pagamento.tPag = TpcnFormaPagamento::fpBoletoBancario;
+    pagamento.tPag = doTPagParaCodigo(TpcnFormaPagamento::fpBoletoBancario);
     pagamento.vPag = t.vNF;
     nfe.pag.push_back(pagamento);
 

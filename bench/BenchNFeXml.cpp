@@ -4,6 +4,7 @@
 // counters show the document size and the memory the read tree holds, per item,
 // so a growth that is not linear stands out.
 
+#include "nfe/Modelo/ConversaoNFe.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/Xml/NFeXmlReader.h"
 #include "nfe/Xml/NFeXmlWriter.h"
@@ -128,7 +129,7 @@ TNFe montarNFe(int aItens) {
 
     nfe.Transp.modFrete = TpcnModalidadeFrete::mfSemFrete;
     TpagCollectionItem pagamento;
-    pagamento.tPag = TpcnFormaPagamento::fpBoletoBancario;
+    pagamento.tPag = doTPagParaCodigo(TpcnFormaPagamento::fpBoletoBancario);
     pagamento.vPag = 12.50 * aItens;
     nfe.pag.push_back(pagamento);
     nfe.InfAdic.infCpl = QStringLiteral("PEDIDO 4512 - ENTREGA EM HORARIO COMERCIAL");

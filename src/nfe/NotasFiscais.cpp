@@ -53,6 +53,22 @@ QString doTextoElemento(const QString& aXml, QLatin1StringView aTag) {
     return aXml.mid(inicio + abre.size(), fim - inicio - abre.size());
 }
 
+// The Algorithm attribute of the first element opened by aInicio ("<SignatureMethod").
+QString doAlgoritmo(const QString& aXml, QLatin1StringView aInicio) {
+    const qsizetype elemento = aXml.indexOf(aInicio);
+    if (elemento < 0) {
+        return {};
+    }
+    const QLatin1StringView atributo("Algorithm=\"");
+    const qsizetype fimElemento = aXml.indexOf(QLatin1Char('>'), elemento);
+    const qsizetype inicio = aXml.indexOf(atributo, elemento);
+    if (inicio < 0 || inicio > fimElemento) {
+        return {};
+    }
+    const qsizetype valor = inicio + atributo.size();
+    return aXml.mid(valor, aXml.indexOf(QLatin1Char('"'), valor) - valor);
+}
+
 // The NFe element of a document (also inside nfeProc), carrying the NF-e
 // namespace declaration; empty when there is none.
 QString doExtrairNFe(const QString& aXml) {
@@ -102,21 +118,20 @@ void NotaFiscal::setXMLOriginal(const QString& aXml) {
 }
 
 QString NotaFiscal::NumID() const {
-    QString digitos;
-    for (const QChar c : NFe.infNFe.ID) {
-        if (c.isDigit()) {
-            digitos.append(c);
-        }
-    }
-    return digitos;
+    return doCaracteresChave(NFe.infNFe.ID);
 }
 
 bool NotaFiscal::Confirmada() const {
     return cStat() == 100 || cStat() == 150;
 }
 
+bool NotaFiscal::Denegada() const {
+    const int c = cStat();
+    return c == 110 || c == 301 || c == 302 || c == 303;
+}
+
 bool NotaFiscal::Processada() const {
-    return Confirmada();
+    return Confirmada() || Denegada();
 }
 
 bool NotaFiscal::Cancelada() const {
@@ -127,6 +142,9 @@ bool NotaFiscal::Cancelada() const {
 QString NotaFiscal::GerarXML() {
     const QString idAnterior = NFe.infNFe.ID;
     doCopiarConfiguracoes(fConf, fWriter.Opcoes);
+    if (fSSL) {
+        fWriter.Opcoes.DigestAssinatura = fSSL->SSLDgst();
+    }
     setXMLOriginal(fWriter.GerarXml());
     fAlertas = fWriter.ListaDeAlertas().join(QLatin1Char('\n'));
     // A file already named after the old key follows the new one, in the same folder.
@@ -264,6 +282,19 @@ bool TNotasFiscais::LoadFromString(const QString& aXml, bool aGerarNFe) {
     return !fItens.empty();
 }
 
+bool TNotasFiscais::TentarLoadFromString(const QString& aXml, QString& aErro, bool aGerarNFe) {
+    aErro.clear();
+    try {
+        if (LoadFromString(aXml, aGerarNFe)) {
+            return true;
+        }
+        aErro = QStringLiteral("Nenhuma NF-e encontrada no XML.");
+    } catch (const EKardoException& e) {
+        aErro = e.Mensagem();
+    }
+    return false;
+}
+
 bool TNotasFiscais::LoadFromFile(const QString& aArquivo, bool aGerarNFe) {
     QFile arquivo(aArquivo);
     if (!arquivo.open(QIODevice::ReadOnly)) {
@@ -307,6 +338,8 @@ void NotaFiscal::Assinar() {
         const qsizetype inicio = referencia + 16;
         NFe.signature.URI = assinado.mid(inicio, assinado.indexOf(QLatin1Char('"'), inicio) - inicio);
     }
+    NFe.signature.SignatureMethod = doAlgoritmo(assinado, QLatin1StringView("<SignatureMethod"));
+    NFe.signature.DigestMethod = doAlgoritmo(assinado, QLatin1StringView("<DigestMethod"));
     NFe.signature.DigestValue = doTextoElemento(assinado, QLatin1StringView("DigestValue"));
     NFe.signature.SignatureValue = doTextoElemento(assinado, QLatin1StringView("SignatureValue"));
     NFe.signature.X509Certificate = doTextoElemento(assinado, QLatin1StringView("X509Certificate"));

@@ -87,8 +87,9 @@ public:
     // The key digits of infNFe.Id.
     QString NumID() const;
     int cStat() const { return NFe.procNFe.cStat; }
-    bool Confirmada() const;
-    bool Processada() const;
+    bool Confirmada() const; // authorized: 100, 150
+    bool Denegada() const;   // use denied: 110, 301, 302, 303
+    bool Processada() const; // authorized or denied: final, its nfeProc kept
     bool Cancelada() const;
     QString Msg() const { return NFe.procNFe.xMotivo; }
 
@@ -135,6 +136,9 @@ public:
     // when aGerarNFe). Nothing is added when any document fails to read. True
     // when the collection is not empty afterwards.
     bool LoadFromString(const QString& aXml, bool aGerarNFe = false);
+    // The same without raising, for the program's loaders: false, with the reason in
+    // aErro, when the text is not a readable NF-e (the collection is left as it was).
+    bool TentarLoadFromString(const QString& aXml, QString& aErro, bool aGerarNFe = false);
     bool LoadFromFile(const QString& aArquivo, bool aGerarNFe = false);
     bool LoadFromStream(QIODevice& aStream, bool aGerarNFe = false);
 

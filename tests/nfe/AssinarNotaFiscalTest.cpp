@@ -2,6 +2,7 @@
 // collection, through the engine component as the program drives it.
 
 #include "nfe/MotorNFe.h"
+#include "nfe/Xml/NFeXmlWriter.h"
 #include "nfe/apoio/ApoioNFe.h"
 #include "nfe/apoio/CertificadosTeste.h"
 #include "nfe/apoio/DocumentosNFeTeste.h"
@@ -168,3 +169,88 @@ TEST_F(AssinarNotaFiscalTest, RegrasDeNegocioDaColecao) {
 }
 
 } // namespace
+
+// An issuer with an alphanumeric CNPJ: the key keeps its letters (and its check digit counts
+// them), the document is valid and signed, read back by its key, checked against the
+// certificate's CNPJ with the letters, filed in the issuer's folder and passes the rules.
+TEST_F(AssinarNotaFiscalTest, EmitenteComCNPJAlfanumerico) {
+    TNFe nfe = doNFeSimplesNacional();
+    nfe.Emit.CNPJCPF = QStringLiteral("12.ABC.345/01DE-35");
+    const QDateTime agora = nfe.Ide.dEmi.addSecs(3600);
+    fMotor.Configuracoes().WebServices().setAmbiente(nfe.Ide.tpAmb);
+
+    // A certificate of another company whose CNPJ has the same digits is refused.
+    doUsarCertificado(TCertificadosTeste::Instancia().Principal.Pfx);
+    EXPECT_EQ(mensagemDe([&] { doNova(nfe).Assinar(); }),
+              QStringLiteral("O CNPJ do Documento é diferente do CNPJ do Certificado Digital"));
+    fMotor.NotasFiscais().Clear();
+
+    doUsarCertificado(TCertificadosTeste::Instancia().Alfanumerico.Pfx);
+    NotaFiscal& nota = doNova(nfe);
+    nota.Assinar();
+    const QString chave = nota.NumID();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(6, 14), QStringLiteral("12ABC34501DE35"));
+    EXPECT_TRUE(IsChaveAcessoValida(chave));
+    EXPECT_EQ(nota.NFe.Ide.cDV, chave.right(1).toInt());
+    EXPECT_EQ(nota.NFe.signature.URI, QStringLiteral("#NFe") + chave);
+    EXPECT_TRUE(nota.XMLAssinado().contains(QStringLiteral("<CNPJ>12ABC34501DE35</CNPJ>")));
+    EXPECT_NO_THROW(nota.Validar());
+    EXPECT_TRUE(nota.VerificarAssinatura());
+    EXPECT_EQ(nota.GerarXML(), nota.XMLAssinado());
+
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("nfe.xml"));
+    ASSERT_TRUE(doGravarArquivo(arquivo, nota.XMLAssinado().toUtf8()));
+    QString saida;
+    EXPECT_EQ(doVerificarComXmlsec(arquivo, QStringLiteral("infNFe"),
+                                   TCertificadosTeste::Instancia().Alfanumerico.CertPem, &saida),
+              0)
+        << saida.toStdString();
+
+    QString erros;
+    EXPECT_TRUE(fMotor.NotasFiscais().ValidarRegrasdeNegocios(erros, agora)) << erros.toStdString();
+
+    TArquivosConfNFe& arquivos = fMotor.Configuracoes().Arquivos();
+    arquivos.setPathNFe(pasta.path());
+    arquivos.setSepararPorCNPJ(true);
+    EXPECT_TRUE(
+        nota.CalcularNomeArquivoCompleto().startsWith(pasta.path() + QStringLiteral("/12ABC34501DE35/")))
+        << nota.CalcularNomeArquivoCompleto().toStdString();
+
+    // Read back: the same key.
+    TMotorNFe outro;
+    ASSERT_TRUE(outro.NotasFiscais().LoadFromString(nota.XMLAssinado()));
+    EXPECT_EQ(outro.NotasFiscais()[0].NumID(), chave);
+    EXPECT_EQ(outro.NotasFiscais()[0].NFe.Emit.CNPJCPF, QStringLiteral("12ABC34501DE35"));
+}
+
+// The Signature block names the digest the signer uses: a document signed with SHA-256
+// regenerates the same and still verifies; an unsigned placeholder names the setting's.
+TEST_F(AssinarNotaFiscalTest, AssinaturaSHA256RegeneraIgual) {
+    fMotor.SSL().setSSLDgst(TSSLDgst::dgstSHA256);
+    NotaFiscal& nota = doNova();
+    nota.Assinar();
+    const QString assinado = nota.XMLAssinado();
+    EXPECT_TRUE(assinado.contains(QStringLiteral("http://www.w3.org/2001/04/xmldsig-more#rsa-sha256")));
+    EXPECT_TRUE(assinado.contains(QStringLiteral("http://www.w3.org/2001/04/xmlenc#sha256")));
+    EXPECT_EQ(nota.GerarXML(), assinado);
+    EXPECT_TRUE(nota.VerificarAssinatura());
+
+    // Read back, then generated with the setting back at SHA-1: the algorithms signed stay.
+    fMotor.SSL().setSSLDgst(TSSLDgst::dgstSHA1);
+    TMotorNFe outro;
+    ASSERT_TRUE(outro.NotasFiscais().LoadFromString(assinado));
+    EXPECT_EQ(outro.NotasFiscais()[0].GerarXML(), assinado);
+
+    TNFe nfe = doNFeSimplesNacional();
+    TNFeXmlWriter escritor(nfe);
+    escritor.Opcoes.GerarTagAssinatura = TMotorTagAssinatura::taSempre;
+    escritor.Opcoes.DigestAssinatura = TSSLDgst::dgstSHA256;
+    const QString marcador = escritor.GerarXml();
+    EXPECT_TRUE(marcador.contains(
+        QStringLiteral("<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>")))
+        << marcador.toStdString();
+    EXPECT_TRUE(marcador.contains(
+        QStringLiteral("<DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>")));
+}

@@ -78,6 +78,8 @@ TEST(Certificado, CNPJDoNomeOuDoNomeAlternativo) {
         {&certs().SoSAN, QStringLiteral("EMPRESA SAN LTDA"), QStringLiteral("11222333000181")},
         {&certs().PessoaFisica, QStringLiteral("FULANO DE TAL"), QStringLiteral("12345678909")},
         {&certs().OutraRaiz, QStringLiteral("OUTRA EMPRESA LTDA"), QStringLiteral("11444777000161")},
+        // An alphanumeric CNPJ keeps its letters.
+        {&certs().Alfanumerico, QStringLiteral("EMPRESA ALFA LTDA"), QStringLiteral("12ABC34501DE35")},
     };
     for (const auto& c : casos) {
         TDFeSSL ssl;

@@ -127,6 +127,52 @@ TEST(ChaveAcesso, ValidacaoDaChave) {
     EXPECT_FALSE(IsChaveAcessoValida({}));
 }
 
+// The alphanumeric CNPJ (official example 12.ABC.345/01DE-35): its letters go into the
+// key and count as their code minus 48 in the check digit ("A" = 17).
+TEST(ChaveAcesso, CNPJAlfanumerico) {
+    TDadosChaveAcesso dados = doDocumentoConhecido();
+    dados.dEmi = QDate(2026, 7, 1);
+    dados.documento = QStringLiteral("12.abc.345/01DE-35");
+    const TChaveAcesso chave = doMontarChaveAcesso(dados);
+    EXPECT_EQ(chave.chave, QStringLiteral("352607"
+                                          "12ABC34501DE35"
+                                          "55001000000123"
+                                          "1"
+                                          "12345678"
+                                          "7"));
+    EXPECT_EQ(chave.cDV, 7);
+    EXPECT_EQ(chave.cNF, 12345678);
+    EXPECT_TRUE(IsChaveAcessoValida(chave.chave));
+    EXPECT_EQ(doDigitoModulo11(u"12ABC34501DE"), 3);
+    EXPECT_EQ(doDigitoModulo11(u"12ABC34501DE3"), 5);
+
+    // Letters only where the CNPJ's root and branch stand, upper-case, with the right digit.
+    QString trocada = chave.chave;
+    trocada[43] = QLatin1Char('8');
+    EXPECT_FALSE(IsChaveAcessoValida(trocada));
+    EXPECT_FALSE(IsChaveAcessoValida(chave.chave.toLower()));
+    // A letter outside the first 12 CNPJ positions is refused even with a right check digit.
+    for (const qsizetype posicao : {qsizetype(5), qsizetype(18), qsizetype(19), qsizetype(30)}) {
+        QString base = chave.chave.left(43);
+        base[posicao] = QLatin1Char('A');
+        EXPECT_FALSE(IsChaveAcessoValida(base + QString::number(doDigitoModulo11(base)))) << posicao;
+    }
+    QString base = chave.chave.left(43);
+    base[17] = QLatin1Char('Z');
+    EXPECT_TRUE(IsChaveAcessoValida(base + QString::number(doDigitoModulo11(base))));
+
+    // Read back from an Id or a typed text.
+    EXPECT_EQ(doCaracteresChave(QStringLiteral("NFe") + chave.chave), chave.chave);
+    EXPECT_EQ(doCaracteresChave(QStringLiteral(" 3526 0712ab c345 01de35550010000001231123456787 ")),
+              chave.chave);
+
+    // The CNPJ's check digits stay digits.
+    dados.documento = QStringLiteral("12ABC34501DE3A");
+    EXPECT_EQ(mensagemDe([&] { doMontarChaveAcesso(dados); }),
+              QStringLiteral("Chave de acesso: CNPJ/CPF inválido (12ABC34501DE3A); deve ter até 14 "
+                             "caracteres, os dois últimos dígitos."));
+}
+
 TEST(ChaveAcesso, ParteQueNaoCabeEhRecusada) {
     TDadosChaveAcesso dados = doDocumentoConhecido();
     dados.serie = 1000;

@@ -120,6 +120,34 @@ TEST(KardoNFeSefaz, StatusEnviarEConsultarNoSimulador) {
     EXPECT_TRUE(saida.startsWith(QStringLiteral("cStat: 217\n"))) << saida.toStdString();
 }
 
+// A denied document: the answer printed, its nfeProc written with the denial protocol,
+// and the exit status says it was not authorized.
+TEST(KardoNFeSefaz, EnviarDenegada) {
+    TSimuladorSefaz simulador(QStringLiteral("[regra denegada]\nservico = autorizacao\ncstat = 110\n"));
+    ASSERT_TRUE(simulador.Iniciado()) << simulador.Erro().toStdString();
+    const TServidorSefaz servidor{simulador.ArquivoServicos(), simulador.CaPem(),
+                                  TCertificadosTeste::Instancia().Principal.Pfx, TCertificadosTeste::kSenha};
+    QTemporaryDir pasta;
+    const QString entrada = pasta.filePath(QStringLiteral("nfe.xml"));
+    const QString proc = pasta.filePath(QStringLiteral("proc.xml"));
+    ASSERT_TRUE(doGravarArquivo(entrada, doNFeTeste()));
+    QString saida;
+    EXPECT_EQ(kardo(QStringList{QStringLiteral("enviar"), entrada, QStringLiteral("--sincrono"),
+                                QStringLiteral("-o"), proc} +
+                        doOpcoes(servidor),
+                    &saida),
+              1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^cStat: 110\nxMotivo: [^\n]+\nnProt: \\d{15}\n$"))
+                    .match(saida)
+                    .hasMatch())
+        << saida.toStdString();
+    QFile arquivo(proc);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray xml = arquivo.readAll();
+    EXPECT_TRUE(xml.contains("<cStat>110</cStat>"));
+    EXPECT_EQ(doErrosSchemaNFe(xml), QString());
+}
+
 TEST(KardoNFeSefaz, ArgumentosErrados) {
     const TServidorSefaz servidor{QStringLiteral("/nao/existe.ini"), TCertificadosTeste::Instancia().CaPem,
                                   TCertificadosTeste::Instancia().Principal.Pfx, TCertificadosTeste::kSenha};

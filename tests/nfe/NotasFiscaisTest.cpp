@@ -153,6 +153,24 @@ TEST_F(NotasFiscaisTest, LoadSemDocumentoOuComDocumentoRuimNaoAcrescenta) {
     EXPECT_EQ(fMotor.NotasFiscais().Count(), 0);
 }
 
+// The program's loaders get false and the reason instead of an exception.
+TEST_F(NotasFiscaisTest, TentarLoadFromStringNaoLevanta) {
+    NotaFiscal& nota = doAdicionar(doNFeIPI());
+    const QString bom = nota.GerarXML();
+    fMotor.NotasFiscais().Clear();
+
+    QString erro;
+    EXPECT_FALSE(fMotor.NotasFiscais().TentarLoadFromString(bom + "<NFe><infNFe></NFe>", erro));
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_EQ(fMotor.NotasFiscais().Count(), 0);
+    EXPECT_FALSE(fMotor.NotasFiscais().TentarLoadFromString(QStringLiteral("nada aqui"), erro));
+    EXPECT_EQ(erro, QStringLiteral("Nenhuma NF-e encontrada no XML."));
+
+    EXPECT_TRUE(fMotor.NotasFiscais().TentarLoadFromString(bom, erro));
+    EXPECT_TRUE(erro.isEmpty());
+    EXPECT_EQ(fMotor.NotasFiscais().Count(), 1);
+}
+
 TEST_F(NotasFiscaisTest, LoadFromFileComMarcaDeOrdemEStream) {
     NotaFiscal& nota = doAdicionar(doNFeCombustivel());
     const QByteArray xml = nota.GerarXML().toUtf8();
@@ -188,14 +206,19 @@ TEST_F(NotasFiscaisTest, SituacaoPeloProtocolo) {
         int cStat;
         bool confirmada;
         bool cancelada;
+        bool denegada = false;
     };
     for (const TCaso caso :
          {TCaso{100, true, false}, TCaso{150, true, false}, TCaso{101, false, true}, TCaso{135, false, true},
-          TCaso{151, false, true}, TCaso{155, false, true}, TCaso{110, false, false}}) {
+          TCaso{151, false, true}, TCaso{155, false, true}, TCaso{110, false, false, true},
+          TCaso{301, false, false, true}, TCaso{302, false, false, true}, TCaso{303, false, false, true},
+          TCaso{204, false, false}}) {
         nota.NFe.procNFe.cStat = caso.cStat;
         nota.NFe.procNFe.xMotivo = QStringLiteral("motivo %1").arg(caso.cStat);
         EXPECT_EQ(nota.Confirmada(), caso.confirmada) << caso.cStat;
-        EXPECT_EQ(nota.Processada(), caso.confirmada) << caso.cStat;
+        EXPECT_EQ(nota.Denegada(), caso.denegada) << caso.cStat;
+        // Authorized or denied: final, the nfeProc is kept.
+        EXPECT_EQ(nota.Processada(), caso.confirmada || caso.denegada) << caso.cStat;
         EXPECT_EQ(nota.Cancelada(), caso.cancelada) << caso.cStat;
         EXPECT_EQ(nota.cStat(), caso.cStat);
         EXPECT_EQ(nota.Msg(), nota.NFe.procNFe.xMotivo);

@@ -1,4 +1,5 @@
 #include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "nfe/Modelo/ConversaoNFe.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/NotasFiscais.h"
 #include "nfe/Xml/NFeXmlReader.h"
@@ -202,6 +203,35 @@ TEST(RoundTripNFe, DocumentoDeOutroEmissorVoltaIdentico) {
     QStringList alertas;
     EXPECT_EQ(regravar(original, &alertas), original);
     EXPECT_TRUE(alertas.isEmpty()) << alertas.join('\n').toStdString();
+}
+
+// The payment code is kept as read: a code this program does not name (newer than it, or
+// one it never lists) comes back the same, never as "01"; the writer takes any two digits.
+TEST(RoundTripNFe, FormaDePagamentoVoltaComoFoiLida) {
+    const QString original = nfeOutroEmissor();
+    ASSERT_TRUE(original.contains(QStringLiteral("<tPag>01</tPag>")));
+    for (const char* codigo : {"98", "23", "90"}) {
+        QString outro = original;
+        outro.replace(QStringLiteral("<tPag>01</tPag>"),
+                      QStringLiteral("<tPag>%1</tPag>").arg(QLatin1String(codigo)));
+        EXPECT_EQ(doErrosSchemaNFe(outro.toUtf8()).toStdString(), std::string()) << codigo;
+        TNFe nfe;
+        ASSERT_NO_THROW(TNFeXmlReader(nfe).LerXml(outro)) << codigo;
+        EXPECT_EQ(nfe.pag.at(0).tPag, QLatin1String(codigo));
+        QStringList alertas;
+        EXPECT_EQ(regravar(outro, &alertas), outro) << codigo;
+        EXPECT_TRUE(alertas.isEmpty()) << alertas.join('\n').toStdString();
+    }
+
+    // What the schema refuses is an alert of the writer.
+    for (const char* codigo : {"ab", "123", ""}) {
+        TNFe nfe;
+        TNFeXmlReader(nfe).LerXml(original);
+        nfe.pag.at(0).tPag = QLatin1String(codigo);
+        TNFeXmlWriter escritor(nfe);
+        escritor.GerarXml();
+        EXPECT_TRUE(escritor.ListaDeAlertas().join('\n').contains(QStringLiteral("tPag"))) << codigo;
+    }
 }
 
 TEST(RoundTripNFe, LoadFromStringDeDoisNfeProcDaDuasNotas) {
@@ -630,7 +660,7 @@ TEST(RoundTripNFe, CadaGrupoOpcionalVoltaIgual) {
              n.pag.clear();
              TpagCollectionItem p;
              p.indPag = TpcnIndicadorPagamento::ipVista;
-             p.tPag = TpcnFormaPagamento::fpCartaoCredito;
+             p.tPag = doTPagParaCodigo(TpcnFormaPagamento::fpCartaoCredito);
              p.vPag = 1100;
              p.dPag = QDate(2025, 11, 10);
              p.CNPJPag = kCNPJ;
@@ -643,7 +673,7 @@ TEST(RoundTripNFe, CadaGrupoOpcionalVoltaIgual) {
              p.idTermPag = QStringLiteral("TERM1");
              n.pag.push_back(p);
              TpagCollectionItem outro;
-             outro.tPag = TpcnFormaPagamento::fpOutro;
+             outro.tPag = doTPagParaCodigo(TpcnFormaPagamento::fpOutro);
              outro.xPag = QStringLiteral("PERMUTA");
              outro.vPag = 0;
              n.pag.push_back(outro);

@@ -137,6 +137,44 @@ TEST(SchemaNFe, NadaEhBuscadoNaRede) {
     EXPECT_TRUE(msg.startsWith(QStringLiteral("Erro: Schema inválido"))) << msg.toStdString();
 }
 
+// The schema files replaced on disk (same paths, new contents): the next validation uses
+// them, also when only a file the main schema includes changed.
+TEST(SchemaNFe, SchemaSubstituidoNoDiscoValeNaProximaValidacao) {
+    TPastaTeste pasta;
+    const auto tipos = [&](const char* aTipo) {
+        pasta.Escrever(QStringLiteral("tipos.xsd"),
+                       QByteArray("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                  "<xs:simpleType name=\"TValor\"><xs:restriction base=\"") +
+                           aTipo + "\"/></xs:simpleType></xs:schema>");
+    };
+    const auto principal = [&](const char* aElemento) {
+        pasta.Escrever(QStringLiteral("principal.xsd"),
+                       QByteArray("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                  "<xs:include schemaLocation=\"tipos.xsd\"/><xs:element name=\"") +
+                           aElemento + "\" type=\"TValor\"/></xs:schema>");
+    };
+    tipos("xs:int");
+    principal("a");
+    const QString arquivo = pasta.Arquivo(QStringLiteral("principal.xsd"));
+    QString erro;
+    EXPECT_TRUE(TValidadorSchema::doValidar(QStringLiteral("<a>1</a>"), arquivo, erro)) << erro.toStdString();
+    EXPECT_FALSE(TValidadorSchema::doValidar(QStringLiteral("<a>x</a>"), arquivo, erro));
+
+    // The included file changes.
+    tipos("xs:string");
+    EXPECT_TRUE(TValidadorSchema::doValidar(QStringLiteral("<a>x</a>"), arquivo, erro)) << erro.toStdString();
+
+    // The main file changes.
+    principal("b");
+    EXPECT_FALSE(TValidadorSchema::doValidar(QStringLiteral("<a>x</a>"), arquivo, erro));
+    EXPECT_TRUE(TValidadorSchema::doValidar(QStringLiteral("<b>x</b>"), arquivo, erro)) << erro.toStdString();
+
+    // Unchanged: the compiled schema is kept (a broken file written without touching the
+    // recorded ones is not read).
+    pasta.Escrever(QStringLiteral("outro.xsd"), "nada");
+    EXPECT_TRUE(TValidadorSchema::doValidar(QStringLiteral("<b>y</b>"), arquivo, erro)) << erro.toStdString();
+}
+
 TEST(SchemaNFe, UmSchemaCompartilhadoEntreThreads) {
     const QString nfe = oficial(QStringLiteral("nfe_v4.00.xsd"));
     const QByteArray valido = nfeAssinada(5);

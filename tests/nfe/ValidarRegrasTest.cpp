@@ -1,6 +1,7 @@
 #include "nfe/Regras/ValidarRegras.h"
 #include "nfe/Chave/ChaveAcesso.h"
 #include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "nfe/Modelo/ConversaoNFe.h"
 #include "nfe/Modelo/NFe.h"
 
 #include <QRegularExpression>
@@ -283,7 +284,7 @@ TNFe doNFeValida() {
     n.Det.push_back(doItem(2, 50));
     doTotalizar(n);
     TpagCollectionItem pag;
-    pag.tPag = TpcnFormaPagamento::fpDinheiro;
+    pag.tPag = doTPagParaCodigo(TpcnFormaPagamento::fpDinheiro);
     pag.vPag = n.Total.ICMSTot.vNF;
     n.pag.push_back(pag);
     doAtualizarChave(n);
@@ -404,13 +405,13 @@ const TCaso kModelo55[] = {
     {"DevolucaoSemReferencia",
      [](N& n, V&) {
          n.Ide.finNFe = TpcnFinalidadeNFe::fnDevolucao;
-         n.pag.front().tPag = TpcnFormaPagamento::fpSemPagamento;
+         n.pag.front().tPag = doTPagParaCodigo(TpcnFormaPagamento::fpSemPagamento);
      },
      {{321}}},
     {"DevolucaoComReferenciaNoItem",
      [](N& n, V&) {
          n.Ide.finNFe = TpcnFinalidadeNFe::fnDevolucao;
-         n.pag.front().tPag = TpcnFormaPagamento::fpSemPagamento;
+         n.pag.front().tPag = doTPagParaCodigo(TpcnFormaPagamento::fpSemPagamento);
          n.Det.front().DFeReferenciado.chaveAcesso = doRefNFe().refNFe;
      },
      {}},
@@ -602,7 +603,7 @@ const TCaso kModelo55[] = {
      [](N& n, V&) {
          n.Ide.finNFe = TpcnFinalidadeNFe::fnDevolucao;
          n.Ide.NFref = {doRefNFe()};
-         n.pag.front().tPag = TpcnFormaPagamento::fpSemPagamento;
+         n.pag.front().tPag = doTPagParaCodigo(TpcnFormaPagamento::fpSemPagamento);
          doFatura(n, 100, 200, 0);
          doDuplicata(n, QString(), kHoje.addDays(-5), 1);
      },
@@ -1048,7 +1049,7 @@ INSTANTIATE_TEST_SUITE_P(Totais, ValidarRegrasCaso, ::testing::ValuesIn(kTotais)
 
 TpagCollectionItem doPagamento(TpcnFormaPagamento aForma, double aValor) {
     TpagCollectionItem p;
-    p.tPag = aForma;
+    p.tPag = doTPagParaCodigo(aForma);
     p.vPag = aValor;
     return p;
 }
@@ -1083,7 +1084,7 @@ const TCaso kPagamentos[] = {
     {"DevolucaoSemPagamentoPassa",
      [](N& n, V&) {
          doDevolucao(n);
-         n.pag.front().tPag = TpcnFormaPagamento::fpSemPagamento;
+         n.pag.front().tPag = doTPagParaCodigo(TpcnFormaPagamento::fpSemPagamento);
      },
      {}},
 };

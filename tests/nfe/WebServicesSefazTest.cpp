@@ -47,6 +47,16 @@ derrubar = 1
 servico = consulta
 nnf = 7
 cstat = 101
+
+[regra denegada]
+servico = autorizacao
+nnf = 12
+cstat = 110
+
+[regra destinatario irregular]
+servico = autorizacao
+nnf = 13
+cstat = 302
 )";
 
 class WebServicesSefazTest : public testing::Test {
@@ -132,6 +142,75 @@ TEST_F(WebServicesSefazTest, AutorizacaoSincronaEAssincronaGeramNfeProcValido) {
     EXPECT_TRUE(
         mensagemDe([&] { fMotor.Enviar(QStringLiteral("3"), false, true); }).contains(QLatin1String("204")) ||
         fMotor.WebServices().Enviar().cStat() == 204);
+}
+
+// A denial is final: the protocol is merged, the nfeProc built with it, and the send
+// returns true for the caller to read cStat; the consultation completes the document too.
+TEST_F(WebServicesSefazTest, DenegacaoGeraNfeProcComProtocolo) {
+    struct TCaso {
+        int nNF;
+        bool sincrono;
+        int cStat;
+    };
+    for (const TCaso& caso : {TCaso{12, true, 110}, TCaso{13, false, 302}}) {
+        SCOPED_TRACE(caso.nNF);
+        fMotor.NotasFiscais().Clear();
+        NotaFiscal& nota = doNota(caso.nNF);
+        ASSERT_TRUE(fMotor.Enviar(QString::number(20 + caso.nNF), false, caso.sincrono));
+        EXPECT_EQ(nota.cStat(), caso.cStat);
+        EXPECT_TRUE(nota.Denegada());
+        EXPECT_FALSE(nota.Confirmada());
+        EXPECT_EQ(nota.NFe.procNFe.nProt.size(), 15);
+        EXPECT_TRUE(nota.XMLOriginal().startsWith(QLatin1String("<nfeProc versao=\"4.00\"")))
+            << nota.XMLOriginal().left(200).toStdString();
+        EXPECT_TRUE(nota.XMLOriginal().contains(QStringLiteral("<cStat>%1</cStat>").arg(caso.cStat)));
+        EXPECT_EQ(doErrosSchemaNFe(nota.XMLOriginal().toUtf8()), QString());
+
+        // The document loaded again without its protocol: the consultation completes it.
+        const QString chave = nota.NumID();
+        const QString nProt = nota.NFe.procNFe.nProt;
+        fMotor.NotasFiscais().Clear();
+        fMotor.NotasFiscais().LoadFromString(QString::fromUtf8(doNFeTeste()));
+        NotaFiscal& consultada = fMotor.NotasFiscais()[0];
+        consultada.NFe.Ide.nNF = caso.nNF;
+        fMotor.NotasFiscais().Assinar();
+        ASSERT_EQ(consultada.NumID(), chave);
+        ASSERT_TRUE(fMotor.Consultar()) << fMotor.WebServices().Consulta().Msg().toStdString();
+        EXPECT_EQ(fMotor.WebServices().Consulta().cStat(), caso.cStat);
+        EXPECT_EQ(consultada.cStat(), caso.cStat);
+        EXPECT_EQ(consultada.NFe.procNFe.nProt, nProt);
+        EXPECT_TRUE(consultada.XMLOriginal().startsWith(QLatin1String("<nfeProc versao=\"4.00\"")));
+        EXPECT_EQ(doErrosSchemaNFe(consultada.XMLOriginal().toUtf8()), QString());
+    }
+}
+
+// An issuer with an alphanumeric CNPJ is authorized: the key with letters is matched to
+// the document and the protocol merged.
+TEST_F(WebServicesSefazTest, EmitenteComCNPJAlfanumericoAutorizado) {
+    fMotor.Configuracoes().Certificados().setArquivoPFX(TCertificadosTeste::Instancia().Alfanumerico.Pfx);
+    fMotor.SSL().DescarregarCertificado();
+    fMotor.NotasFiscais().LoadFromString(QString::fromUtf8(doNFeTeste(1, QStringLiteral("12ABC34501DE35"))));
+    NotaFiscal& nota = fMotor.NotasFiscais()[0];
+    nota.NFe.Ide.nNF = 14;
+    ASSERT_TRUE(fMotor.Enviar(QStringLiteral("30"), false, true))
+        << fMotor.WebServices().Enviar().Msg().toStdString();
+    EXPECT_EQ(nota.cStat(), 100) << nota.Msg().toStdString();
+    const QString chave = nota.NumID();
+    EXPECT_EQ(chave.mid(6, 14), QStringLiteral("12ABC34501DE35"));
+    EXPECT_EQ(nota.NFe.procNFe.chNFe, chave);
+    EXPECT_TRUE(nota.XMLOriginal().startsWith(QLatin1String("<nfeProc versao=\"4.00\"")));
+    EXPECT_EQ(doErrosSchemaNFe(nota.XMLOriginal().toUtf8()), QString());
+}
+
+// The zipped send is not built: refused with a message, nothing sent.
+TEST_F(WebServicesSefazTest, EnvioCompactadoRecusado) {
+    NotaFiscal& nota = doNota(15);
+    const int antes = doPedidos("autorizacao");
+    EXPECT_EQ(mensagemDe([&] { fMotor.Enviar(QStringLiteral("40"), false, true, true); }),
+              QStringLiteral("ERRO: O envio compactado (zip) do lote ainda não está disponível nesta versão. "
+                             "Envie o lote sem compactação."));
+    EXPECT_EQ(doPedidos("autorizacao"), antes);
+    EXPECT_EQ(nota.cStat(), 0);
 }
 
 TEST_F(WebServicesSefazTest, ReciboEmProcessamento) {

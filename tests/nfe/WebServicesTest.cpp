@@ -665,17 +665,19 @@ TEST_F(WebServicesTest, CertificadoVencidoNaoEnvia) {
 
 namespace {
 
-TEST_F(WebServicesTest, ReciboComNotaDenegadaResumeAsNaoConfirmadas) {
+TEST_F(WebServicesTest, ReciboComNotaDenegadaGeraNfeProc) {
     NotaFiscal& nota = doNota();
     doResponderLoteRecebido();
     doResponder(doReciboComProtocolo(302));
-    EXPECT_EQ(mensagemDe([&] { fMotor.Enviar(QStringLiteral("1")); }),
-              QStringLiteral("Uso Denegado\r\nNota(s) não confirmadas:\r\n123->302-Uso Denegado"));
-    // The denial reaches the document; there is no nfeProc.
+    // A denial is final: the send succeeds and the caller reads cStat.
+    EXPECT_TRUE(fMotor.Enviar(QStringLiteral("1")));
+    EXPECT_EQ(fMotor.WebServices().Retorno().Msg(), QStringLiteral("Uso Denegado"));
     EXPECT_EQ(nota.NFe.procNFe.cStat, 302);
     EXPECT_EQ(nota.NFe.procNFe.nProt, QStringLiteral("135260000000001"));
     EXPECT_FALSE(nota.Confirmada());
-    EXPECT_TRUE(nota.XMLOriginal().startsWith(QLatin1String("<NFe")));
+    EXPECT_TRUE(nota.Denegada());
+    EXPECT_TRUE(nota.XMLOriginal().startsWith(QLatin1String("<nfeProc versao=\"4.00\"")));
+    EXPECT_TRUE(nota.XMLOriginal().contains(QLatin1String("<cStat>302</cStat>")));
 }
 
 } // namespace

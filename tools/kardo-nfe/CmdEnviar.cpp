@@ -1,5 +1,5 @@
 // kardo-nfe enviar: signs, validates and sends an NF-e for authorization; on
-// authorization writes the NF-e with its protocol (nfeProc).
+// authorization or denial writes the NF-e with its protocol (nfeProc).
 
 #include "Comandos.h"
 #include "OpcoesCertificado.h"
@@ -74,7 +74,8 @@ int executar(const QStringList& aArgs) {
         erro() << falha << "\n";
         return kRecusa;
     }
-    if (!nota.Confirmada()) {
+    // A denial is final too: its nfeProc is written, and the exit status says not authorized.
+    if (!nota.Processada()) {
         return kRecusa;
     }
     // Written whole or not at all.
@@ -85,7 +86,7 @@ int executar(const QStringList& aArgs) {
         erro() << "Não foi possível gravar " << destino << ": " << saidaXml.errorString() << "\n";
         return kRecusa;
     }
-    return kSucesso;
+    return nota.Confirmada() ? kSucesso : kRecusa;
 }
 
 const TRegistroComando registro{

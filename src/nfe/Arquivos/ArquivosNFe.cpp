@@ -1,6 +1,7 @@
 #include "nfe/Arquivos/ArquivosNFe.h"
 
 #include "core/Erro.h"
+#include "nfe/Regras/Validadores.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -65,7 +66,8 @@ QString doMontarPasta(const TArquivosConfNFe& aArquivos, const QString& aBase, c
         switch (parte) {
         case TTagOrdenacaoPath::opCNPJ:
             if (aArquivos.SepararPorCNPJ()) {
-                acrescentar(doDigitos(aPartes.cnpj));
+                // An alphanumeric CNPJ keeps its letters: the folder is the issuer's.
+                acrescentar(doCaracteresCNPJCPF(aPartes.cnpj));
             }
             break;
         case TTagOrdenacaoPath::opIE:

@@ -1033,3 +1033,11 @@ bool TAssinadorXml::doVerificarAssinatura(const QString& aXml, const QString& aS
                                           QString& aErro) {
     return doVerificarAssinaturaUtf8(aXml.toUtf8(), aSignedElement.toUtf8(), aErro);
 }
+
+QString TAssinadorXml::doAlgoritmoAssinatura(TSSLDgst aDgst) {
+    return QString::fromLatin1(algoritmosDe(aDgst).assinatura);
+}
+
+QString TAssinadorXml::doAlgoritmoDigest(TSSLDgst aDgst) {
+    return QString::fromLatin1(algoritmosDe(aDgst).digest);
+}

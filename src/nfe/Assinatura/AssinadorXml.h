@@ -33,6 +33,11 @@ public:
                                     const QByteArray& aSignedElement, const QStringList& aIds, TSSLDgst aDgst,
                                     const QString& aCertificadoBase64, const TFuncaoAssinar& aAssinar);
 
+    // The SignatureMethod and DigestMethod algorithm URIs written for aDgst (SHA-1
+    // for a digest this signer does not use).
+    static QString doAlgoritmoAssinatura(TSSLDgst aDgst);
+    static QString doAlgoritmoDigest(TSSLDgst aDgst);
+
     // Checks every Signature whose reference is an aSignedElement (any element
     // when empty): the digest of the canonical element against DigestValue,
     // and SignatureValue over the canonical SignedInfo with the public key of

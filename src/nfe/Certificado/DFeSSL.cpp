@@ -53,16 +53,6 @@ QString naoDisponivel(const QString& aOpcao) {
         .arg(aOpcao);
 }
 
-QString somenteDigitos(const QString& aTexto) {
-    QString d;
-    for (const QChar c : aTexto) {
-        if (c.isDigit()) {
-            d += c;
-        }
-    }
-    return d;
-}
-
 // No certificate file comes near this size.
 constexpr qint64 kTamanhoMaximoPFX = 1024 * 1024;
 
@@ -466,8 +456,9 @@ void TDFeSSL::doVerificarValidadeCertificado() {
 }
 
 void TDFeSSL::ValidarCNPJCertificado(const QString& aCNPJDocumento) {
-    const QString documento = somenteDigitos(aCNPJDocumento);
-    const QString certificado = somenteDigitos(GetCertCNPJ());
+    // Alphanumeric CNPJs compare with their letters: the root is the first 8 characters.
+    const QString documento = doCaracteresCNPJCPF(aCNPJDocumento);
+    const QString certificado = doCaracteresCNPJCPF(GetCertCNPJ());
     if (documento.size() != 14 || certificado.size() != 14) {
         return;
     }

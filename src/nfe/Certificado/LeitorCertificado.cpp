@@ -124,6 +124,18 @@ QString TLeitorCertificado::doCNPJDoSubject(const QString& aSubject) {
     if (doisPontos < 0) {
         return {};
     }
+    // An alphanumeric CNPJ right after the colon, else the digits there (CNPJ or CPF).
+    QString alfanumerico;
+    for (qsizetype i = doisPontos + 1; i < aSubject.size() && alfanumerico.size() < 14; ++i) {
+        const QChar c = aSubject[i];
+        if (!(c.isDigit() || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) {
+            break;
+        }
+        alfanumerico += c.toUpper();
+    }
+    if (alfanumerico.size() == 14 && IsCNPJValido(alfanumerico)) {
+        return alfanumerico;
+    }
     const QString doc = somenteDigitos(aSubject.mid(doisPontos + 1, 14));
     return (IsCNPJValido(doc) || IsCPFValido(doc)) ? doc : QString();
 }

@@ -20,14 +20,25 @@ constexpr std::array<int, 20> kProibidos7{0,       1111111, 2222222, 3333333, 44
                                           7777777, 8888888, 9999999, 1234567, 2345678, 3456789, 4567890,
                                           5678901, 6789012, 7890123, 8901234, 9012345, 123456};
 
-QString doDigitos(const QString& aTexto) {
-    QString digitos;
+bool IsDigito(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool IsLetraMaiuscula(QChar c) {
+    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+}
+
+// Digits and letters (raised) of a text; the rest is punctuation.
+QString doCaracteres(const QString& aTexto) {
+    QString r;
     for (const QChar c : aTexto) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            digitos += c;
+        if (IsDigito(c) || IsLetraMaiuscula(c)) {
+            r += c;
+        } else if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
+            r += c.toUpper();
         }
     }
-    return digitos;
+    return r;
 }
 
 QString doCampo(qint64 aValor, int aDigitos, qint64 aMaximo, const char* aNome) {
@@ -67,12 +78,12 @@ int doSortearCodigoNumerico(int anNF, const TSorteioCodigo& aSorteio) {
     throw EKardoException(QStringLiteral("Não foi possível sortear o código numérico da chave de acesso."));
 }
 
-int doDigitoModulo11(QStringView aDigitos) {
+int doDigitoModulo11(QStringView aCaracteres) {
     int soma = 0;
     int peso = 2;
-    for (qsizetype i = aDigitos.size() - 1; i >= 0; --i) {
-        const QChar c = aDigitos[i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+    for (qsizetype i = aCaracteres.size() - 1; i >= 0; --i) {
+        const QChar c = aCaracteres[i];
+        if (!IsDigito(c) && !IsLetraMaiuscula(c)) {
             continue;
         }
         soma += (c.unicode() - '0') * peso;
@@ -83,10 +94,21 @@ int doDigitoModulo11(QStringView aDigitos) {
 }
 
 bool IsChaveAcessoValida(const QString& aChave) {
-    if (aChave.size() != 44 || doDigitos(aChave).size() != 44) {
+    if (aChave.size() != 44) {
         return false;
     }
+    for (qsizetype i = 0; i < aChave.size(); ++i) {
+        const bool documento = i >= 6 && i < 18;
+        if (!IsDigito(aChave[i]) && !(documento && IsLetraMaiuscula(aChave[i]))) {
+            return false;
+        }
+    }
     return doDigitoModulo11(QStringView(aChave).left(43)) == aChave[43].unicode() - '0';
+}
+
+QString doCaracteresChave(const QString& aTexto) {
+    const QString texto = aTexto.trimmed();
+    return doCaracteres(texto.startsWith(QLatin1String("NFe"), Qt::CaseInsensitive) ? texto.mid(3) : texto);
 }
 
 TChaveAcesso doMontarChaveAcesso(const TDadosChaveAcesso& aDados, const TSorteioCodigo& aSorteio) {
@@ -95,16 +117,17 @@ TChaveAcesso doMontarChaveAcesso(const TDadosChaveAcesso& aDados, const TSorteio
     if (cNF == 0) {
         cNF = doSortearCodigoNumerico(aDados.nNF, aSorteio);
     }
-    const QString documento = doDigitos(aDados.documento);
-    if (documento.size() > 14) {
+    // An alphanumeric CNPJ keeps its letters; its last two characters are digits.
+    const QString documento = doCaracteres(aDados.documento).rightJustified(14, QLatin1Char('0'));
+    if (documento.size() > 14 || !IsDigito(documento[12]) || !IsDigito(documento[13])) {
         throw EKardoException(
-            QStringLiteral("Chave de acesso: CNPJ/CPF inválido (%1); deve ter até 14 dígitos.")
+            QStringLiteral("Chave de acesso: CNPJ/CPF inválido (%1); deve ter até 14 caracteres, "
+                           "os dois últimos dígitos.")
                 .arg(aDados.documento));
     }
     const QString aamm =
         aDados.dEmi.isValid() ? aDados.dEmi.toString(QStringLiteral("yyMM")) : QStringLiteral("0000");
-    const QString base = doCampo(aDados.cUF, 2, 99, "cUF") + aamm +
-                         documento.rightJustified(14, QLatin1Char('0')) +
+    const QString base = doCampo(aDados.cUF, 2, 99, "cUF") + aamm + documento +
                          doCampo(aDados.modelo, 2, 99, "modelo") + doCampo(aDados.serie, 3, 999, "série") +
                          doCampo(aDados.nNF, 9, 999999999, "nNF") + doCampo(aDados.tpEmis, 1, 9, "tpEmis") +
                          doCampo(cNF, 8, kLimiteCodigo8, "cNF");

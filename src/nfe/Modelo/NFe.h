@@ -932,7 +932,9 @@ struct TCobr {
 
 struct TpagCollectionItem {
     TpcnIndicadorPagamento indPag = TpcnIndicadorPagamento::ipNenhum; // ipNenhum: not written
-    TpcnFormaPagamento tPag = TpcnFormaPagamento::fpDinheiro;
+    // The payment code as read or set ("01" cash, "17" PIX, "90" no payment ...): any two
+    // digits the schema allows, so a code newer than this program is kept as it came.
+    QString tPag = QStringLiteral("01");
     QString xPag;
     TDecimalNFe vPag;
     QDate dPag;
@@ -1067,6 +1069,9 @@ struct TinfNFeSupl {
 
 struct TSignature {
     QString URI;
+    // Algorithms of the signature as signed or read (empty: the signer's digest setting).
+    QString SignatureMethod;
+    QString DigestMethod;
     QString DigestValue;
     QString SignatureValue;
     QString X509Certificate;

@@ -198,7 +198,8 @@ enum class TpcnCstCofins {
     cof98,
     cof99
 };
-// tPag
+// tPag: the codes this program names (the pick lists and tests use them). The
+// document keeps tPag as text, so a newer code is never turned into one of these.
 enum class TpcnFormaPagamento {
     fpDinheiro,                        // 01
     fpCheque,                          // 02

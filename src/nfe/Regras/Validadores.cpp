@@ -219,6 +219,19 @@ constexpr std::array<int, 9> cMunicipiosExcecao{2201919, 2202251, 2201988, 26115
 
 } // namespace
 
+QString doCaracteresCNPJCPF(const QString& aDocumento) {
+    QString lCaracteres;
+    lCaracteres.reserve(aDocumento.size());
+    for (const QChar c : aDocumento) {
+        if (IsDigito(c) || (c >= u'A' && c <= u'Z')) {
+            lCaracteres.append(c);
+        } else if (c >= u'a' && c <= u'z') {
+            lCaracteres.append(c.toUpper());
+        }
+    }
+    return lCaracteres;
+}
+
 bool IsCNPJValido(const QString& aCNPJ) {
     return doValidarCNPJ(aCNPJ).isEmpty();
 }

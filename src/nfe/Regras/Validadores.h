@@ -14,6 +14,10 @@ bool IsCNPJValido(const QString& aCNPJ);
 // Same shape for the CPF: 11 digits, no letters.
 bool IsCPFValido(const QString& aCPF);
 
+// The characters of a CNPJ/CPF as they go into keys, folder names and
+// comparisons: digits and letters (raised to upper case), punctuation dropped.
+QString doCaracteresCNPJCPF(const QString& aDocumento);
+
 // "" when valid, else "CNPJ inválido: …" / "CPF inválido: …" saying why.
 QString doValidarCNPJ(const QString& aCNPJ);
 QString doValidarCPF(const QString& aCPF);

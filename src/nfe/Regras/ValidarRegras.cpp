@@ -208,6 +208,11 @@ QString doDocumento(const QString& aDocumento) {
     return r;
 }
 
+// tPag 90: no payment.
+bool IsSemPagamento(const TpagCollectionItem& aPag) {
+    return aPag.tPag.trimmed() == QLatin1String("90");
+}
+
 int doUFDoMunicipio(int acMun) {
     return acMun / 100000;
 }
@@ -742,7 +747,7 @@ void TNFeValidarRegras::validarPagamentos() {
             return;
         }
         for (const TpagCollectionItem& p : pag) {
-            verificar(r899, [&] { return p.tPag == TpcnFormaPagamento::fpSemPagamento; });
+            verificar(r899, [&] { return IsSemPagamento(p); });
         }
         verificar(r865, [&] { return IsMaior(vNF, somaPag); });
     }
@@ -756,7 +761,7 @@ void TNFeValidarRegras::validarPagamentos() {
         verificar(r869, [&] { return troco > 0 && IsDiferente(somaPag - troco, vNF); });
     } else if (fin == TpcnFinalidadeNFe::fnDevolucao) {
         for (const TpagCollectionItem& p : pag) {
-            verificar(r871, [&] { return p.tPag != TpcnFormaPagamento::fpSemPagamento; });
+            verificar(r871, [&] { return !IsSemPagamento(p); });
         }
     }
 }

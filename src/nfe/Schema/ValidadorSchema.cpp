@@ -3,12 +3,18 @@
 #include "core/Erro.h"
 #include "nfe/Assinatura/LibXmlInterno.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +44,66 @@ struct TSchemaCompilado {
     ~TSchemaCompilado() { xmlSchemaFree(schema); }
 };
 
+// What tells a schema file changed on disk: contents time, status-change time (a file
+// replaced by another keeps neither) and size.
+struct TMarcaArquivo {
+    QString arquivo;
+    QDateTime modificado;
+    QDateTime alterado;
+    qint64 tamanho = -1;
+
+    static TMarcaArquivo doLer(const QString& aArquivo) {
+        const QFileInfo info(aArquivo);
+        if (!info.exists()) {
+            return {aArquivo, {}, {}, -1};
+        }
+        return {aArquivo, info.lastModified(), info.metadataChangeTime(), info.size()};
+    }
+    bool operator==(const TMarcaArquivo&) const = default;
+};
+
+// The schema file and the local files it includes or imports, transitively (those next
+// to it: nothing is fetched from the network).
+QList<TMarcaArquivo> doMarcasDoSchema(const QString& aArquivo) {
+    static const QRegularExpression referencia(QStringLiteral(
+        "<(?:[A-Za-z_][\\w.-]*:)?(?:include|import|redefine)\\b[^>]*?\\bschemaLocation\\s*=\\s*"
+        "[\"']([^\"']+)[\"']"));
+    QList<TMarcaArquivo> marcas;
+    QStringList pendentes{QFileInfo(aArquivo).absoluteFilePath()};
+    QSet<QString> vistos;
+    while (!pendentes.isEmpty()) {
+        const QString arquivo = pendentes.takeFirst();
+        if (vistos.contains(arquivo)) {
+            continue;
+        }
+        vistos.insert(arquivo);
+        marcas << TMarcaArquivo::doLer(arquivo);
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QString texto = QString::fromUtf8(f.readAll());
+        const QDir pasta = QFileInfo(arquivo).absoluteDir();
+        for (auto it = referencia.globalMatch(texto); it.hasNext();) {
+            const QString local = it.next().captured(1);
+            if (!local.contains(QLatin1String("://"))) {
+                pendentes << QDir::cleanPath(pasta.absoluteFilePath(local));
+            }
+        }
+    }
+    return marcas;
+}
+
+bool IsSemMudanca(const QList<TMarcaArquivo>& aMarcas) {
+    return std::all_of(aMarcas.cbegin(), aMarcas.cend(),
+                       [](const TMarcaArquivo& m) { return TMarcaArquivo::doLer(m.arquivo) == m; });
+}
+
+struct TEntradaCache {
+    std::shared_ptr<TSchemaCompilado> compilado;
+    QList<TMarcaArquivo> marcas;
+};
+
 std::shared_ptr<TSchemaCompilado> compilado(const QString& aArquivo) {
     if (aArquivo.trimmed().isEmpty()) {
         throw EKardoException(QStringLiteral("Arquivo de Schema não especificado"));
@@ -49,13 +115,17 @@ std::shared_ptr<TSchemaCompilado> compilado(const QString& aArquivo) {
     // Compiled schemas are read-only for validation, so threads share them;
     // the lock only covers compiling and the map.
     static std::mutex trava;
-    static std::map<QString, std::shared_ptr<TSchemaCompilado>> cache;
+    // A schema replaced on disk (the update tool does it) is compiled again; a validation
+    // already running keeps the old one alive through its shared pointer.
+    static std::map<QString, TEntradaCache> cache;
     const QString chave = info.absoluteFilePath();
     std::lock_guard<std::mutex> guarda(trava);
     const auto it = cache.find(chave);
-    if (it != cache.end()) {
-        return it->second;
+    if (it != cache.end() && IsSemMudanca(it->second.marcas)) {
+        return it->second.compilado;
     }
+    // Read before compiling: a change made meanwhile makes the next validation compile again.
+    QList<TMarcaArquivo> marcas = doMarcasDoSchema(chave);
     doIniciarLibXml();
     xmlSchemaParserCtxtPtr ctxt = xmlSchemaNewParserCtxt(QFile::encodeName(chave).constData());
     if (ctxt == nullptr) {
@@ -77,7 +147,7 @@ std::shared_ptr<TSchemaCompilado> compilado(const QString& aArquivo) {
         throw EKardoException(QStringLiteral("Erro: Schema inválido") +
                               (erros.isEmpty() ? textoErro(xmlGetLastError()) : erros.last()));
     }
-    cache[chave] = schema;
+    cache[chave] = TEntradaCache{schema, std::move(marcas)};
     return schema;
 }
 

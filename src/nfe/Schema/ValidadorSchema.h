@@ -4,8 +4,9 @@
 #include <QString>
 
 // Validation of XML text against an XSD with libxml2. Each schema file is
-// compiled once per process and shared by every thread; nothing is ever
-// fetched from the network (imports resolve next to the schema file).
+// compiled once and shared by every thread until it or a file it includes or
+// imports changes on disk, when the next validation compiles it again; nothing
+// is ever fetched from the network (imports resolve next to the schema file).
 class TValidadorSchema {
 public:
     // true when valid; else false with the parser's or validator's text in

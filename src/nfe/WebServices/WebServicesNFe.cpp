@@ -107,6 +107,10 @@ bool IsCStatProcessado(int acStat) {
     return acStat == 100 || acStat == 150;
 }
 
+bool IsCStatDenegado(int acStat) {
+    return acStat == 110 || acStat == 301 || acStat == 302 || acStat == 303;
+}
+
 bool IsCStatCancelado(int acStat) {
     return acStat == 101 || acStat == 135 || acStat == 151 || acStat == 155;
 }
@@ -368,7 +372,7 @@ bool TDFeWebService::Executar() {
 // ================================================================ TNFeWebService
 
 int TNFeWebService::doIndiceDaChave(const QString& aChave) const {
-    const QString chave = doSomenteDigitos(aChave);
+    const QString chave = doCaracteresChave(aChave);
     TNotasFiscais& notas = fMotor.NotasFiscais();
     for (int i = 0; i < notas.Count(); ++i) {
         if (notas[i].NumID() == chave) {
@@ -394,7 +398,7 @@ void TNFeWebService::doConferirDigest(const QString& aChave, const QString& aDig
     }
     if (digest.compare(aDigVal, aSemCaixa ? Qt::CaseInsensitive : Qt::CaseSensitive) != 0) {
         throw EMotorNFeException(
-            QStringLiteral("DigestValue do documento %1 não confere.").arg(doSomenteDigitos(aChave)));
+            QStringLiteral("DigestValue do documento %1 não confere.").arg(doCaracteresChave(aChave)));
     }
 }
 
@@ -441,7 +445,8 @@ void TNFeWebService::doMesclarProtocolos(const QList<TProtNFeRet>& aProtocolos) 
         proc.xMsg = p.xMsg;
         proc.Id = p.Id;
         nota.setXMLprotNFe(p.XMLprotNFe);
-        if (!IsCStatProcessado(p.cStat)) {
+        // A denial is as final as an authorization: the number is used and the document kept.
+        if (!IsCStatProcessado(p.cStat) && !IsCStatDenegado(p.cStat)) {
             continue;
         }
         const QString nfe =
@@ -608,7 +613,7 @@ bool TNFeRecepcao::TratarResposta() {
     }
     fMsg = fxMotivo;
     fArqResp = QStringLiteral("pro-lot");
-    if (fRet.cStat != 104 || !IsCStatProcessado(prot.cStat)) {
+    if (fRet.cStat != 104 || !(IsCStatProcessado(prot.cStat) || IsCStatDenegado(prot.cStat))) {
         return false;
     }
     doMesclarProtocolos(fRet.ProtDFe);
@@ -726,7 +731,7 @@ bool TNFeRetRecepcao::Executar() {
     doMesclarProtocolos(fRet.ProtDFe);
     doMontarResumo();
     return std::any_of(fRet.ProtDFe.cbegin(), fRet.ProtDFe.cend(), [this](const TProtNFeRet& p) {
-        return IsCStatProcessado(p.cStat) && doIndiceDaChave(p.chNFe) >= 0;
+        return (IsCStatProcessado(p.cStat) || IsCStatDenegado(p.cStat)) && doIndiceDaChave(p.chNFe) >= 0;
     });
 }
 
@@ -741,7 +746,7 @@ void TNFeRetRecepcao::doMontarResumo() {
     TNotasFiscais& notas = fMotor.NotasFiscais();
     for (int i = 0; i < notas.Count(); ++i) {
         const TProcNFe& proc = notas[i].NFe.procNFe;
-        if (IsCStatProcessado(proc.cStat)) {
+        if (IsCStatProcessado(proc.cStat) || IsCStatDenegado(proc.cStat)) {
             continue;
         }
         pendentes += kQuebra + QString::number(notas[i].NFe.Ide.nNF) + QStringLiteral("->") +
@@ -777,7 +782,7 @@ void TNFeConsulta::Clear() {
 }
 
 void TNFeConsulta::setNFeChave(const QString& aChave) {
-    const QString chave = doSomenteDigitos(aChave);
+    const QString chave = doCaracteresChave(aChave);
     if (!IsChaveAcessoValida(chave)) {
         throw EMotorNFeException(QStringLiteral("Chave \"%1\" inválida.").arg(aChave));
     }
@@ -835,7 +840,8 @@ bool TNFeConsulta::TratarResposta() {
                                    QString::number(e.cStat), e.xMotivo, e.nProt,
                                    e.dhRegEvento.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
     }
-    const bool valido = IsCStatProcessado(fRet.cStat) || IsCStatCancelado(fRet.cStat);
+    const bool valido =
+        IsCStatProcessado(fRet.cStat) || IsCStatDenegado(fRet.cStat) || IsCStatCancelado(fRet.cStat);
     if (!valido) {
         return false;
     }
@@ -850,7 +856,8 @@ void TNFeConsulta::doAtualizarDocumento(int aIndice) {
     if (fExtrairEventos) {
         for (const TProcEventoNFeRet& e : fRet.procEventoNFe) {
             const QString id = doIdArquivoEvento(e);
-            if (!e.XML.isEmpty() && (id.isEmpty() || doSomenteDigitos(id) != id || e.tpEvento.isEmpty() ||
+            // The key in the Id may hold an alphanumeric CNPJ's letters; nothing else goes into a file name.
+            if (!e.XML.isEmpty() && (id.isEmpty() || doCaracteresChave(id) != id || e.tpEvento.isEmpty() ||
                                      doSomenteDigitos(e.tpEvento) != e.tpEvento)) {
                 throw EMotorNFeException(
                     QStringLiteral("Evento com identificação inválida na resposta: \"%1\".").arg(e.Id));
@@ -1291,6 +1298,11 @@ bool TWebServices::Inutiliza(const QString& aCNPJ, const QString& aJustificativa
 }
 
 bool TWebServices::Envia(const QString& aLote, bool aSincrono, bool aZipado) {
+    if (aZipado) {
+        // Refused rather than sent uncompressed behind the caller's back.
+        throw EMotorNFeException(QStringLiteral("ERRO: O envio compactado (zip) do lote ainda não está "
+                                                "disponível nesta versão. Envie o lote sem compactação."));
+    }
     fEnviar->Clear();
     fRetorno->Clear();
     fEnviar->setLote(aLote);

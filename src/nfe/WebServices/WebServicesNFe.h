@@ -70,6 +70,7 @@ enum class TStatusMotorNFe {
 
 // cStat predicates.
 bool IsCStatProcessado(int acStat); // 100, 150
+bool IsCStatDenegado(int acStat);   // 110, 301, 302, 303
 bool IsCStatCancelado(int acStat);  // 101, 135, 151, 155
 
 inline const QString kNamespaceNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");

@@ -1087,7 +1087,7 @@ void lerPag(TGrupoXml& g, TpagCollection& pag) {
     while (TGrupoXml s = g.Grupo("detPag")) {
         TpagCollectionItem p;
         s.LerCodigo("indPag", p.indPag, doIndPagDeCodigo);
-        s.LerCodigo("tPag", p.tPag, doTPagDeCodigo);
+        s.Ler("tPag", p.tPag);
         s.Ler("xPag", p.xPag);
         s.Ler("vPag", p.vPag);
         s.Ler("dPag", p.dPag);
@@ -1304,10 +1304,13 @@ void lerInfNFe(TGrupoXml& g, TNFe& nfe) {
     }
 }
 
-// The parts of the XML-DSig block the model keeps; the rest of it (algorithms,
+// The parts of the XML-DSig block the model keeps; the rest of it (canonicalization,
 // transforms) is the fixed form this engine signs with.
 void lerAssinatura(const leitorxml::TDocumentoXml& d, const leitorxml::TNoXml* aSignature, TSignature& s) {
-    const leitorxml::TNoXml* reference = d.Filho(d.Filho(aSignature, "SignedInfo"), "Reference");
+    const leitorxml::TNoXml* signedInfo = d.Filho(aSignature, "SignedInfo");
+    const leitorxml::TNoXml* reference = d.Filho(signedInfo, "Reference");
+    s.SignatureMethod = d.Atributo(d.Filho(signedInfo, "SignatureMethod"), "Algorithm");
+    s.DigestMethod = d.Atributo(d.Filho(reference, "DigestMethod"), "Algorithm");
     s.URI = d.Atributo(reference, "URI");
     s.DigestValue = d.Texto(d.Filho(reference, "DigestValue"));
     s.SignatureValue = d.Texto(d.Filho(aSignature, "SignatureValue"));

@@ -1,6 +1,7 @@
 #include "nfe/Xml/NFeXmlWriter.h"
 
 #include "core/Erro.h"
+#include "nfe/Assinatura/AssinadorXml.h"
 #include "nfe/Modelo/ConversaoNFe.h"
 #include "nfe/Modelo/NFe.h"
 #include "nfe/Regras/Validadores.h"
@@ -1954,7 +1955,7 @@ void TGeradorNFe::doPag() {
         if (p.indPag != TpcnIndicadorPagamento::ipNenhum) {
             E.Codigo("YA01b", "indPag", 1, 1, O, doCodigoLayout(p.indPag), "Indicador da forma de pagamento");
         }
-        E.Codigo("YA02", "tPag", 2, 2, O, doCodigoLayout(p.tPag), "Forma de pagamento");
+        E.Especial("YA02", "tPag", 2, 2, O, p.tPag.trimmed(), "Forma de pagamento");
         E.Texto("YA02a", "xPag", 2, 60, P, p.xPag, "Descrição do meio de pagamento");
         E.Decimal(De2, "YA03", "vPag", 1, 15, O, p.vPag, "Valor do pagamento");
         E.Data(Dat, "YA03a", "dPag", P, p.dPag, "Data do pagamento");
@@ -2201,15 +2202,25 @@ void TGeradorNFe::doSignature() {
     if (!gerar || fOpcoes.SomenteValidar) {
         return;
     }
+    // The algorithms the document was signed with, else those the signer will use.
+    const QString metodoAssinatura = IsVazio(s.SignatureMethod)
+                                         ? TAssinadorXml::doAlgoritmoAssinatura(fOpcoes.DigestAssinatura)
+                                         : s.SignatureMethod.trimmed();
+    const QString metodoDigest = IsVazio(s.DigestMethod)
+                                     ? TAssinadorXml::doAlgoritmoDigest(fOpcoes.DigestAssinatura)
+                                     : s.DigestMethod.trimmed();
     E.Bruto("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
             "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-            "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-            "<Reference URI=\"");
-    E.Escapado(QStringLiteral("#NFe") + doSomenteDigitos(N.infNFe.ID), true);
+            "<SignatureMethod Algorithm=\"");
+    E.Escapado(metodoAssinatura, true);
+    E.Bruto("\"/><Reference URI=\"");
+    E.Escapado(QStringLiteral("#NFe") + doCaracteresChave(N.infNFe.ID), true);
     E.Bruto("\"><Transforms>"
             "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
             "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-            "</Transforms><DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>");
+            "</Transforms><DigestMethod Algorithm=\"");
+    E.Escapado(metodoDigest, true);
+    E.Bruto("\"/><DigestValue>");
     E.Escapado(s.DigestValue.trimmed(), false);
     E.Bruto("</DigestValue></Reference></SignedInfo><SignatureValue>");
     E.Escapado(s.SignatureValue.trimmed(), false);

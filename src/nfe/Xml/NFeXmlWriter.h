@@ -34,6 +34,8 @@ struct TNFeXmlWriterOptions {
     bool AjustarTagNro = false;
     bool GerarTagIPIparaNaoTributado = true;
     TMotorTagAssinatura GerarTagAssinatura = TMotorTagAssinatura::taSomenteSeAssinada;
+    // Digest the signer uses: the algorithms a Signature block names when the tree has none.
+    TSSLDgst DigestAssinatura = TSSLDgst::dgstSHA1;
     bool ValidarInscricoes = false;
     bool ValidarListaServicos = false;
     TTimeZoneConf TimeZone;

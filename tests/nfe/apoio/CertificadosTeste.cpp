@@ -260,6 +260,9 @@ TCertificadosTeste* gerar() {
     X509_free(preparar(t->OutraRaiz, QStringLiteral("outraraiz"),
                        {"OUTRA EMPRESA LTDA:11444777000161", 0x0A11CE5ULL, -1, 365, {}},
                        QStringLiteral("11444777000161")));
+    X509_free(preparar(t->Alfanumerico, QStringLiteral("alfanumerico"),
+                       {"EMPRESA ALFA LTDA:12ABC34501DE35", 0x0A1FA2ULL, -1, 365, {}},
+                       QStringLiteral("12ABC34501DE35")));
 
     X509* servidor =
         emitir({"localhost", 0x5E41ULL, -1, 365, "DNS:localhost,IP:127.0.0.1"}, chave, ca, chaveCa);
@@ -290,7 +293,7 @@ QString chaveComDV(const QString& a43) {
     int peso = 2;
     int soma = 0;
     for (qsizetype i = a43.size() - 1; i >= 0; --i) {
-        soma += a43[i].digitValue() * peso;
+        soma += (a43[i].unicode() - u'0') * peso; // "A" = 17 (alphanumeric CNPJ)
         peso = peso == 9 ? 2 : peso + 1;
     }
     const int resto = soma % 11;

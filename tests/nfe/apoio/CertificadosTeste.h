@@ -39,6 +39,8 @@ public:
     TCertificadoTeste Vencido;
     // Another company root: 11444777000161.
     TCertificadoTeste OutraRaiz;
+    // "CN=EMPRESA ALFA LTDA:12ABC34501DE35": an alphanumeric CNPJ.
+    TCertificadoTeste Alfanumerico;
 
     // TLS server certificate for 127.0.0.1/localhost issued by the test CA,
     // and its key (PEM), for local HTTPS servers.

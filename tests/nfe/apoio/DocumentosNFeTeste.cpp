@@ -1,6 +1,7 @@
 #include "nfe/apoio/DocumentosNFeTeste.h"
 
 #include "nfe/Chave/ChaveAcesso.h"
+#include "nfe/Modelo/ConversaoNFe.h"
 #include "nfe/apoio/ApoioNFe.h"
 
 #include <QDir>
@@ -150,7 +151,7 @@ void doIcms00(TDetCollectionItem& aDet, double aAliquota) {
 void doPagamento(TNFe& aNFe, TpcnFormaPagamento aForma) {
     TpagCollectionItem pag;
     pag.indPag = TpcnIndicadorPagamento::ipVista;
-    pag.tPag = aForma;
+    pag.tPag = doTPagParaCodigo(aForma);
     pag.vPag = aNFe.Total.ICMSTot.vNF;
     aNFe.pag.push_back(pag);
 }
@@ -253,7 +254,7 @@ TNFe doNFeRegimeNormalST() {
     doTotalizarNFe(n);
     TpagCollectionItem pag;
     pag.indPag = TpcnIndicadorPagamento::ipPrazo;
-    pag.tPag = TpcnFormaPagamento::fpBoletoBancario;
+    pag.tPag = doTPagParaCodigo(TpcnFormaPagamento::fpBoletoBancario);
     pag.vPag = n.Total.ICMSTot.vNF;
     n.pag.push_back(pag);
     n.Cobr.Fat.nFat = QStringLiteral("1002");
@@ -338,7 +339,7 @@ TNFe doNFeDifal() {
     doTotalizarNFe(n);
     TpagCollectionItem pag;
     pag.indPag = TpcnIndicadorPagamento::ipVista;
-    pag.tPag = TpcnFormaPagamento::fpCartaoCredito;
+    pag.tPag = doTPagParaCodigo(TpcnFormaPagamento::fpCartaoCredito);
     pag.vPag = n.Total.ICMSTot.vNF;
     pag.tpIntegra = TtpIntegra::tiPagNaoIntegrado;
     pag.tBand = QStringLiteral("02");
@@ -371,7 +372,7 @@ TNFe doNFeDevolucao() {
     n.Det = {a};
     doTotalizarNFe(n);
     TpagCollectionItem pag;
-    pag.tPag = TpcnFormaPagamento::fpSemPagamento;
+    pag.tPag = doTPagParaCodigo(TpcnFormaPagamento::fpSemPagamento);
     pag.vPag = 0;
     n.pag.push_back(pag);
     n.InfAdic.infCpl = QStringLiteral("DEVOLUCAO REFERENTE A NF-E 45871 SERIE 3 DE 20/10/2025");
