@@ -926,9 +926,11 @@ void TNFeConsulta::doAtualizarDocumento(int aIndice) {
             if (e.XML.isEmpty()) {
                 continue;
             }
-            const QString pasta =
-                doPastaArquivosEvento(conf, nota.NFe.Emit.CNPJCPF, nota.NFe.Emit.IE, nota.NFe.Ide.modelo,
-                                      e.tpEvento, TContextoAplicacao::Agora().date());
+            // The same sub-folder an event sent from here is saved in ("Cancelamento", "CCe").
+            const std::optional<TMotorTipoEvento> tipo = doTpEventoDeCodigo(e.tpEvento);
+            const QString pasta = doPastaArquivosEvento(
+                conf, nota.NFe.Emit.CNPJCPF, nota.NFe.Emit.IE, nota.NFe.Ide.modelo,
+                tipo ? doSubpastaEvento(*tipo) : e.tpEvento, TContextoAplicacao::Agora().date());
             doGravarArquivoXml(pasta + doIdArquivoEvento(e) + QStringLiteral("-procEventoNFe.xml"), e.XML);
         }
     }
