@@ -2,13 +2,16 @@
 // certificate as client certificate: each outcome the simulator can produce,
 // as the engine component sees it.
 
+#include "core/ContextoAplicacao.h"
 #include "nfe/MotorNFe.h"
 #include "nfe/apoio/ApoioNFe.h"
 #include "nfe/apoio/CertificadosTeste.h"
 #include "nfe/apoio/DocumentosNFeTeste.h"
 #include "nfe/apoio/SimuladorSefaz.h"
+#include "support/Apoio.h"
 #include "support/MensagemErro.h"
 
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -316,6 +319,38 @@ TEST_F(WebServicesSefazTest, ConsultaAutorizadaDesconhecidaECancelada) {
     EXPECT_EQ(consulta.Protocolo(), consulta.procEventoNFe().first().nProt);
     EXPECT_TRUE(consulta.Msg().contains(QStringLiteral("Código do evento: 110111")))
         << consulta.Msg().toStdString();
+}
+
+TEST_F(WebServicesSefazTest, CancelamentoConsultadoGravaOEventoNaPastaDoTipo) {
+    TPastaTeste pasta;
+    NotaFiscal& nota = doNota(21);
+    ASSERT_TRUE(fMotor.Enviar(QStringLiteral("10"), false, true));
+    const QString chave = nota.NumID();
+
+    TInfEvento& evento = fMotor.EventoNFe().Add().InfEvento;
+    evento.Chave = chave;
+    evento.TpEvento = TMotorTipoEvento::teCancelamento;
+    evento.DataEvento = TContextoAplicacao::Agora();
+    evento.DetEvento.xJust = QStringLiteral("Cancelamento por erro na digitacao do pedido");
+    ASSERT_TRUE(fMotor.EnviarEvento(1)) << fMotor.WebServices().EnvEvento().Msg().toStdString();
+    EXPECT_EQ(fMotor.EventoNFe().Evento.first().RetInfEvento.cStat, 135);
+
+    // The consultation's events go where sent events go: the type's sub-folder.
+    TConfiguracoesNFe& conf = fMotor.Configuracoes();
+    conf.Arquivos().setSalvarEvento(true);
+    conf.Arquivos().setPathEvento(pasta.Caminho());
+    conf.Arquivos().setAdicionarLiteral(true);
+    ASSERT_TRUE(fMotor.Consultar(chave, true)) << fMotor.WebServices().Consulta().Msg().toStdString();
+    EXPECT_EQ(fMotor.WebServices().Consulta().cStat(), 101);
+    QStringList encontrados;
+    QDirIterator busca(pasta.Caminho(), QStringList{QStringLiteral("*-procEventoNFe.xml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (busca.hasNext()) {
+        encontrados << QDir::fromNativeSeparators(busca.next());
+    }
+    ASSERT_EQ(encontrados.size(), 1) << encontrados.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(encontrados.first().contains(QStringLiteral("/Evento/Cancelamento/110111") + chave))
+        << encontrados.first().toStdString();
 }
 
 } // namespace
