@@ -340,7 +340,8 @@ TEST_F(WebServicesSefazTest, CancelamentoConsultadoGravaOEventoNaPastaDoTipo) {
     conf.Arquivos().setSalvarEvento(true);
     conf.Arquivos().setPathEvento(pasta.Caminho());
     conf.Arquivos().setAdicionarLiteral(true);
-    ASSERT_TRUE(fMotor.Consultar(chave, true)) << fMotor.WebServices().Consulta().Msg().toStdString();
+    // The loaded document is consulted by its key and completed.
+    ASSERT_TRUE(fMotor.Consultar(QString(), true)) << fMotor.WebServices().Consulta().Msg().toStdString();
     EXPECT_EQ(fMotor.WebServices().Consulta().cStat(), 101);
     QStringList encontrados;
     QDirIterator busca(pasta.Caminho(), QStringList{QStringLiteral("*-procEventoNFe.xml")}, QDir::Files,
