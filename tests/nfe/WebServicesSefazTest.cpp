@@ -187,7 +187,7 @@ TEST_F(WebServicesSefazTest, DenegacaoGeraNfeProcComProtocolo) {
     }
 }
 
-// An issuer with an alphanumeric CNPJ is authorized: the key with letters is matched to
+// An issuer with an alphanumeric CNPJ is authorized and cancels: the key with letters is matched to
 // the document and the protocol merged.
 TEST_F(WebServicesSefazTest, EmitenteComCNPJAlfanumericoAutorizado) {
     fMotor.Configuracoes().Certificados().setArquivoPFX(TCertificadosTeste::Instancia().Alfanumerico.Pfx);
@@ -203,6 +203,18 @@ TEST_F(WebServicesSefazTest, EmitenteComCNPJAlfanumericoAutorizado) {
     EXPECT_EQ(nota.NFe.procNFe.chNFe, chave);
     EXPECT_TRUE(nota.XMLOriginal().startsWith(QLatin1String("<nfeProc versao=\"4.00\"")));
     EXPECT_EQ(doErrosSchemaNFe(nota.XMLOriginal().toUtf8()), QString());
+
+    // Its cancellation: the event's Id and author carry the letters too.
+    TInfEvento& evento = fMotor.EventoNFe().Add().InfEvento;
+    evento.Chave = chave;
+    evento.TpEvento = TMotorTipoEvento::teCancelamento;
+    evento.DataEvento = TContextoAplicacao::Agora();
+    evento.DetEvento.xJust = QStringLiteral("Cancelamento por erro na digitacao do pedido");
+    ASSERT_TRUE(fMotor.EnviarEvento(2)) << fMotor.WebServices().EnvEvento().Msg().toStdString();
+    const TInfEventoCollectionItem& registrado = fMotor.EventoNFe().Evento.first();
+    EXPECT_EQ(registrado.RetInfEvento.cStat, 135) << registrado.RetInfEvento.xMotivo.toStdString();
+    EXPECT_EQ(registrado.InfEvento.ID, QStringLiteral("ID110111") + chave + QStringLiteral("01"));
+    EXPECT_TRUE(registrado.RetInfEvento.XML.contains(QStringLiteral("<CNPJ>12ABC34501DE35</CNPJ>")));
 }
 
 // The zipped send is not built: refused with a message, nothing sent.
