@@ -55,6 +55,11 @@ TEST(KardoNFeChave, CodigoZeroEhSorteado) {
     const TExecucao cpf = executar(argumentos("--cnpj", "123.456.789-09"));
     ASSERT_EQ(cpf.Codigo, 0) << cpf.Erro.toStdString();
     EXPECT_EQ(cpf.Saida.mid(6, 14), QStringLiteral("00012345678909"));
+    // An alphanumeric CNPJ keeps its letters in the key, with the check digit over them.
+    const TExecucao alfanumerico = executar(argumentos("--cnpj", "12.abc.345/01de-35"));
+    ASSERT_EQ(alfanumerico.Codigo, 0) << alfanumerico.Erro.toStdString();
+    EXPECT_EQ(alfanumerico.Saida.mid(6, 14), QStringLiteral("12ABC34501DE35"));
+    EXPECT_TRUE(IsChaveAcessoValida(alfanumerico.Saida.trimmed())) << alfanumerico.Saida.toStdString();
 }
 
 TEST(KardoNFeChave, ArgumentosInvalidosSaemComDois) {
@@ -69,8 +74,9 @@ TEST(KardoNFeChave, ArgumentosInvalidosSaemComDois) {
         {"--cuf", "SP", "valor não numérico em --cuf"},
         {"--aamm", "2513", "--aamm deve ser AAMM com mês de 01 a 12"},
         {"--aamm", "251", "--aamm deve ser AAMM com mês de 01 a 12"},
-        {"--cnpj", "1234567800019", "--cnpj deve ter 11 ou 14 dígitos"},
-        {"--cnpj", "12A45678000195", "valor não numérico em --cnpj"},
+        {"--cnpj", "1234567800019", "--cnpj deve ter 11 ou 14 caracteres"},
+        {"--cnpj", "12A456780001A5", "valor inválido em --cnpj"},
+        {"--cnpj", "1234A678909", "valor inválido em --cnpj"},
         {"--modelo", "57", "--modelo deve ser 55 ou 65"},
         {"--serie", "1000", "--serie fora do intervalo de 0 a 999"},
         {"--nnf", "0", "--nnf fora do intervalo de 1 a 999999999"},

@@ -4,6 +4,8 @@
 #include "Comandos.h"
 #include "nfe/Chave/ChaveAcesso.h"
 
+#include <QRegularExpression>
+
 #include <optional>
 
 namespace kardonfe {
@@ -86,13 +88,19 @@ int executar(const QStringList& aArgs) {
     }
     QString documento = itDocumento->second;
     documento.remove(QLatin1Char('.')).remove(QLatin1Char('/')).remove(QLatin1Char('-'));
-    if (!IsSoDigitos(documento)) {
-        return argumentosInvalidos(
-            QStringLiteral("valor não numérico em --cnpj: %1").arg(itDocumento->second));
-    }
+    documento = documento.toUpper();
+    // A CPF has 11 digits; a CNPJ 14 characters, letters allowed but in the two check digits.
+    static const QRegularExpression kCnpj(QStringLiteral("^[0-9A-Z]{12}[0-9]{2}$"));
+    const bool cpf = documento.size() == 11 && IsSoDigitos(documento);
     if (documento.size() != 11 && documento.size() != 14) {
         return argumentosInvalidos(
-            QStringLiteral("--cnpj deve ter 11 ou 14 dígitos: %1").arg(itDocumento->second));
+            QStringLiteral("--cnpj deve ter 11 ou 14 caracteres: %1").arg(itDocumento->second));
+    }
+    if (!cpf && !kCnpj.match(documento).hasMatch()) {
+        return argumentosInvalidos(
+            QStringLiteral(
+                "valor inválido em --cnpj (CPF: 11 dígitos; CNPJ: 12 letras ou dígitos e 2 dígitos): %1")
+                .arg(itDocumento->second));
     }
 
     const auto modelo = doLerNumero(args, QStringLiteral("--modelo"), 55, 65, motivo);
