@@ -35,6 +35,8 @@ PACKAGES=(
     libquazip1-qt6-dev
     # barcode and PDF checks
     libzint-dev zint poppler-utils zbar-tools
+    # fonts of the printed documents (Arial metrics)
+    fonts-liberation2
     # PKCS#11 tokens
     softhsm2 libengine-pkcs11-openssl libp11-dev opensc p11-kit gnutls-bin
 )
