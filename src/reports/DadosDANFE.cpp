@@ -15,8 +15,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 
@@ -305,6 +303,20 @@ QString doDescricaoTipoEvento(TMotorTipoEvento aTipo) {
     return {};
 }
 
+// The payment indicator: the document's own below layout 4.00, from 4.00 the
+// first payment's (ipNenhum when none tells it).
+TpcnIndicadorPagamento doIndicadorPagamento(const TNFe& n) {
+    if (n.infNFe.Versao < 4.0) {
+        return n.Ide.indPag;
+    }
+    for (const TpagCollectionItem& p : n.pag) {
+        if (p.indPag != TpcnIndicadorPagamento::ipNenhum) {
+            return p.indPag;
+        }
+    }
+    return TpcnIndicadorPagamento::ipNenhum;
+}
+
 // ---------------------------------------------------------------- NF-e datasets
 void doIdentificacao(TConjuntoDados& c, const NotaFiscal& aNota, const TMotorNFeDANFEClass& aConf) {
     const TNFe& n = aNota.NFe;
@@ -327,7 +339,7 @@ void doIdentificacao(TConjuntoDados& c, const NotaFiscal& aNota, const TMotorNFe
     c.Definir(QStringLiteral("cUF"), QString::number(i.cUF));
     c.Definir(QStringLiteral("cNF"), QStringLiteral("%1").arg(i.cNF, 8, 10, QLatin1Char('0')));
     c.Definir(QStringLiteral("NatOp"), i.natOp);
-    c.Definir(QStringLiteral("IndPag"), doIndPagParaCodigo(i.indPag));
+    c.Definir(QStringLiteral("IndPag"), doIndPagParaCodigo(doIndicadorPagamento(n)));
     c.Definir(QStringLiteral("Mod_"), QString::number(i.modelo));
     c.Definir(QStringLiteral("Serie"), QStringLiteral("%1").arg(i.serie, 3, 10, QLatin1Char('0')));
     c.Definir(QStringLiteral("NNF"),
@@ -753,17 +765,7 @@ void doFatura(TConjuntoDados& c, const TNFe& n) {
     if (!f.nFat.trimmed().isEmpty() || f.vOrig.valor > 0 || f.vLiq.valor > 0) {
         forma = 3;
     } else {
-        TpcnIndicadorPagamento indicador = TpcnIndicadorPagamento::ipNenhum;
-        if (n.infNFe.Versao < 4.0) {
-            indicador = n.Ide.indPag;
-        } else {
-            for (const TpagCollectionItem& p : n.pag) {
-                if (p.indPag != TpcnIndicadorPagamento::ipNenhum) {
-                    indicador = p.indPag;
-                    break;
-                }
-            }
-        }
+        TpcnIndicadorPagamento indicador = doIndicadorPagamento(n);
         if (indicador == TpcnIndicadorPagamento::ipNenhum) {
             const bool semPagamento =
                 !n.pag.empty() && std::all_of(n.pag.begin(), n.pag.end(), [](const TpagCollectionItem& p) {
@@ -1054,6 +1056,21 @@ void doParametros(TConjuntoDados& c, const TNFe& n, const TMotorNFeDANFEClass& a
     c.Definir(QStringLiteral("ExibeICMSDesoneradoComoDesconto"), aConf.ExibeICMSDesoneradoComoDesconto);
 }
 
+// What the template shows or hides by the document; all off without one.
+void doDefinirVariaveisNFe(TDadosRelatorio& aDados, const TNFe* n, const TMotorNFeDANFEClass& aConf) {
+    aDados.DefinirVariavel(QStringLiteral("Contingencia"), n != nullptr && IsContingencia(*n));
+    aDados.DefinirVariavel(QStringLiteral("ExibeQuadroPagamento"),
+                           n != nullptr &&
+                               aConf.ExibeCampoDePagamento == TpcnInformacoesDePagamento::eipQuadro);
+    aDados.DefinirVariavel(QStringLiteral("ExibeInforAdicProdutoSeparadamente"),
+                           n != nullptr && aConf.ExibeInforAdicProduto == TinfAdcProd::infSeparadamente);
+    aDados.DefinirVariavel(QStringLiteral("Cancelada"), n != nullptr && IsCancelada(*n, aConf));
+    aDados.DefinirVariavel(QStringLiteral("Homologacao"),
+                           n != nullptr && n->Ide.tpAmb == TMotorTipoAmbiente::taHomologacao);
+    aDados.DefinirVariavel(QStringLiteral("QrCode"),
+                           n != nullptr && n->Ide.modelo == 65 ? n->infNFeSupl.qrCode : QString());
+}
+
 } // namespace
 
 QString doFormatarMascara(double aValor, const QString& aMascara) {
@@ -1092,7 +1109,7 @@ QString doFormatarMascara(double aValor, const QString& aMascara) {
         r += QLatin1Char(',') + fracao;
     }
     // "-0,00" reads as zero.
-    if (negativo && r.contains(QRegularExpression(QStringLiteral("[1-9]")))) {
+    if (negativo && std::any_of(r.cbegin(), r.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; })) {
         r.prepend(QLatin1Char('-'));
     }
     return r;
@@ -1304,14 +1321,7 @@ void doPreencherDadosNFe(TDadosRelatorio& aDados, const NotaFiscal& aNota, const
     doInformacoesAdicionais(aDados.Conjunto(QStringLiteral("InformacoesAdicionais")), n, aConf);
     doParametros(aDados.Conjunto(QStringLiteral("Parametros")), n, aConf, logo);
 
-    aDados.DefinirVariavel(QStringLiteral("Contingencia"), IsContingencia(n));
-    aDados.DefinirVariavel(QStringLiteral("ExibeQuadroPagamento"),
-                           aConf.ExibeCampoDePagamento == TpcnInformacoesDePagamento::eipQuadro);
-    aDados.DefinirVariavel(QStringLiteral("ExibeInforAdicProdutoSeparadamente"),
-                           aConf.ExibeInforAdicProduto == TinfAdcProd::infSeparadamente);
-    aDados.DefinirVariavel(QStringLiteral("Cancelada"), IsCancelada(n, aConf));
-    aDados.DefinirVariavel(QStringLiteral("Homologacao"), n.Ide.tpAmb == TMotorTipoAmbiente::taHomologacao);
-    aDados.DefinirVariavel(QStringLiteral("QrCode"), n.Ide.modelo == 65 ? n.infNFeSupl.qrCode : QString());
+    doDefinirVariaveisNFe(aDados, &n, aConf);
 }
 
 void doPreencherDadosEvento(TDadosRelatorio& aDados, const TInfEventoCollectionItem& aEvento,
@@ -1325,6 +1335,7 @@ void doPreencherDadosEvento(TDadosRelatorio& aDados, const TInfEventoCollectionI
                 aDados.Conjunto(nome).Limpar();
             }
         }
+        doDefinirVariaveisNFe(aDados, nullptr, aConf);
     }
     aDados.DefinirVariavel(QStringLiteral("PossuiNFe"), aNota != nullptr);
 

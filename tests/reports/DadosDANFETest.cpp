@@ -764,6 +764,7 @@ TEST_F(DadosDANFETest, EventoCancelamentoECartaDeCorrecao) {
     doPreencher();
     doPreencherDadosEvento(dados, evento, nullptr, conf);
     EXPECT_FALSE(dados.Variavel(QStringLiteral("PossuiNFe")).toBool());
+    EXPECT_FALSE(dados.Variavel(QStringLiteral("Homologacao")).toBool());
     EXPECT_EQ(Linhas("Identificacao"), 0);
     EXPECT_EQ(Linhas("DadosProdutos"), 0);
 
