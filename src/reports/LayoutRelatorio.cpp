@@ -1,6 +1,7 @@
 #include "reports/LayoutRelatorio.h"
 
 #include "core/Erro.h"
+#include "core/FormatoLocal.h"
 #include "reports/CodigoBarras.h"
 #include "reports/ConjuntoDados.h"
 #include "reports/FormatoRelatorio.h"
@@ -988,8 +989,8 @@ private:
         doFalhar(QStringLiteral("a banda \"%1\" (linha %2) tem %3 mm e não cabe numa página (%4 mm livres).")
                      .arg(aBanda.Nome)
                      .arg(aBanda.Linha)
-                     .arg(aAltura, 0, 'f', 1)
-                     .arg(fLimite - fInicioConteudo, 0, 'f', 1));
+                     .arg(TFormatoLocal::Locale().toString(aAltura, 'f', 1),
+                          TFormatoLocal::Locale().toString(fLimite - fInicioConteudo, 'f', 1)));
     }
 
     // The band on the current page, or on a new one when it does not fit.

@@ -15,6 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Readable QStrings in failure messages.
+void PrintTo(const QString& aTexto, std::ostream* aSaida) {
+    *aSaida << '"' << aTexto.toStdString() << '"';
+}
+
 namespace {
 
 const QString kChave44 = QStringLiteral("35240112345678000195550010000012341000012345");
@@ -167,6 +174,231 @@ TEST(Relatorio, PdfComMetadadosFontesEmbutidasEArquivoNovo) {
     EXPECT_EQ(doPaginasPdf(lido.readAll()), 1);
     EXPECT_EQ(QDir(pasta.filePath(QStringLiteral("a/b"))).entryList(QDir::Files),
               QStringList{QStringLiteral("nota-nfe.pdf")});
+}
+
+} // namespace
+
+namespace {
+
+TEST(Relatorio, FormatosDeNumeroEData) {
+    struct TCaso {
+        double Valor;
+        const char* Mascara;
+        const char* Esperado;
+    };
+    const TCaso casos[] = {
+        {1234.5, ",0.00", "1.234,50"},
+        {1234.5, "0.0000", "1234,5000"},
+        {1234.5, "0", "1235"},
+        {-1234.5, ",0.00", "-1.234,50"},
+        {1234567.891, "#,##0.000", "1.234.567,891"},
+        {0.5, "#.##", ",5"},
+        {1.005, "0.00", "1,01"},
+        {2.5, "0.###", "2,5"},
+        {1000, "R$ ,0.00", "R$ 1.000,00"},
+        {-5, "0.00;(0.00)", "(5,00)"},
+        {0, "0.00;-0.00;zero", "zero"},
+        {-0.001, "0.00", "0,00"},
+        {999999.995, ",0.00", "1.000.000,00"},
+        {42, "000000", "000042"},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(doFormatarMascara(caso.Valor, QString::fromUtf8(caso.Mascara)),
+                  QString::fromUtf8(caso.Esperado))
+            << caso.Valor << " " << caso.Mascara;
+    }
+    const QDateTime momento(QDate(2024, 3, 5), QTime(14, 7, 9));
+    EXPECT_EQ(doTextoValorRelatorio(momento, QStringLiteral("data:dd/MM/yyyy HH:mm:ss")),
+              QStringLiteral("05/03/2024 14:07:09"));
+    EXPECT_EQ(
+        doTextoValorRelatorio(QStringLiteral("2024-03-05T14:07:09-03:00"), QStringLiteral("data:dd/MM/yyyy")),
+        QStringLiteral("05/03/2024"));
+    // Without a format: pt-BR numbers, the date-time in full, binary fields as UTF-8 text.
+    EXPECT_EQ(doTextoValorRelatorio(1234.5, {}), QStringLiteral("1234,5"));
+    EXPECT_EQ(doTextoValorRelatorio(momento, {}), QStringLiteral("05/03/2024 14:07:09"));
+    EXPECT_EQ(doTextoValorRelatorio(QStringLiteral("Correção").toUtf8(), {}), QStringLiteral("Correção"));
+    EXPECT_EQ(doTextoValorRelatorio(QVariant(), QStringLiteral(",0.00")), QString());
+    // A text that reads as a number takes the mask too.
+    EXPECT_EQ(doTextoValorRelatorio(QStringLiteral("1234.5"), QStringLiteral(",0.00")),
+              QStringLiteral("1.234,50"));
+}
+
+TEST(Relatorio, CondicoesDeVisibilidade) {
+    struct TCaso {
+        const char* Condicao;
+        bool Visivel;
+    };
+    const TCaso casos[] = {
+        {"[PossuiNFe]", true},
+        {"![PossuiNFe]", false},
+        {"[SemNFe]", false},
+        {"[Nota.Tipo] = 'CANCELAMENTO'", true},
+        {"[Nota.Tipo] <> 'CANCELAMENTO'", false},
+        {"[Nota.Valor] > 0", true},
+        {"[Nota.Valor] > 1500.5", false},
+        {"[Nota.Status] >= 135", true},
+        {"[Nota.Status] < 100", false},
+        {"[Nota.Obs]", false},
+        {"![Nota.Obs]", true},
+        {"[Nota.Zero]", false},
+        {"[Nota.Tipo] = 'CANCELAMENTO' e [Nota.Valor] > 100", true},
+        {"[Nota.Tipo] = 'CANCELAMENTO' e [Nota.Obs]", false},
+        {"[Nota.Obs] ou [PossuiNFe]", true},
+        {"[Nota.Obs] ou [PossuiNFe] e [Nota.Zero]", false}, // left to right
+        {"[Nota.Frase] = 'a e b'", true},
+    };
+    QString elementos;
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        elementos +=
+            QStringLiteral(
+                "<texto x=\"0\" y=\"%1\" largura=\"100\" altura=\"5\" visivel=\"%2\">caso %3</texto>\n")
+                .arg(i * 5)
+                .arg(QString::fromUtf8(casos[i].Condicao).toHtmlEscaped())
+                .arg(i);
+    }
+    // A band whose condition is false takes no space: the 250 mm band would push the last one to page 2.
+    const QString modelo =
+        QStringLiteral("<relatorio margens=\"10 10 10 10\"><banda tipo=\"titulo\" altura=\"100\">") +
+        elementos +
+        QStringLiteral("</banda><banda tipo=\"titulo\" altura=\"250\" visivel=\"[SemNFe]\"/>"
+                       "<banda tipo=\"resumo\" altura=\"20\"><texto x=\"0\" y=\"0\" largura=\"50\" "
+                       "altura=\"5\">fim</texto></banda></relatorio>");
+    TDadosRelatorio dados;
+    auto& nota =
+        dados.Adicionar(QStringLiteral("Nota"), {{QStringLiteral("Status"), TTipoCampoRelatorio::Inteiro},
+                                                 {QStringLiteral("Tipo"), TTipoCampoRelatorio::Texto},
+                                                 {QStringLiteral("Valor"), TTipoCampoRelatorio::Flutuante},
+                                                 {QStringLiteral("Obs"), TTipoCampoRelatorio::Texto},
+                                                 {QStringLiteral("Zero"), TTipoCampoRelatorio::Flutuante},
+                                                 {QStringLiteral("Frase"), TTipoCampoRelatorio::Texto}});
+    nota.Adicionar();
+    nota.Definir(QStringLiteral("Status"), 135);
+    nota.Definir(QStringLiteral("Tipo"), QStringLiteral("CANCELAMENTO"));
+    nota.Definir(QStringLiteral("Valor"), 1500.5);
+    nota.Definir(QStringLiteral("Obs"), QString());
+    nota.Definir(QStringLiteral("Zero"), 0.0);
+    nota.Definir(QStringLiteral("Frase"), QStringLiteral("a e b"));
+    dados.DefinirVariavel(QStringLiteral("PossuiNFe"), true);
+    dados.DefinirVariavel(QStringLiteral("SemNFe"), false);
+    const TRelatorioPreparado preparado = doPreparar(modelo, dados);
+    ASSERT_EQ(preparado.Paginas(), 1);
+    const QStringList linhas = preparado.Texto(0).split('\n');
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        EXPECT_EQ(linhas.contains(QStringLiteral("caso %1").arg(i)), casos[i].Visivel) << casos[i].Condicao;
+    }
+}
+
+// Items whose description has aLinhas lines "R<i>-<n>".
+TDadosRelatorio doDadosLinhas(int aItens, int aLinhas) {
+    TDadosRelatorio dados;
+    auto& itens =
+        dados.Adicionar(QStringLiteral("Itens"), {{QStringLiteral("Descricao"), TTipoCampoRelatorio::Texto}});
+    for (int i = 1; i <= aItens; ++i) {
+        QStringList linhas;
+        for (int n = 1; n <= aLinhas; ++n) {
+            linhas << QStringLiteral("R%1-%2").arg(i).arg(n);
+        }
+        itens.Adicionar();
+        itens.Definir(QStringLiteral("Descricao"), linhas.join(QStringLiteral("\r\n")));
+    }
+    return dados;
+}
+
+// Page of each text line "R<i>-<n>": every row's lines on a single page.
+void doVerificarLinhasInteiras(const TRelatorioPreparado& aPreparado, int aItens, int aLinhas) {
+    std::map<QString, int> pagina;
+    for (int p = 0; p < aPreparado.Paginas(); ++p) {
+        for (const QString& linha : aPreparado.Texto(p).split('\n')) {
+            if (linha.startsWith('R')) {
+                EXPECT_EQ(pagina.count(linha), 0u) << linha.toStdString();
+                pagina[linha] = p;
+            }
+        }
+    }
+    for (int i = 1; i <= aItens; ++i) {
+        for (int n = 1; n <= aLinhas; ++n) {
+            const QString linha = QStringLiteral("R%1-%2").arg(i).arg(n);
+            ASSERT_EQ(pagina.count(linha), 1u) << linha.toStdString();
+            EXPECT_EQ(pagina[linha], pagina[QStringLiteral("R%1-1").arg(i)]) << linha.toStdString();
+        }
+    }
+}
+
+TEST(Relatorio, LinhaQueCresceNuncaSeDivideEResumoDividido) {
+    const QString modelo = QStringLiteral(R"(<relatorio margens="10 10 10 10" tamanho="8">
+  <banda tipo="cabecalhoPagina" altura="10" paginas="seguintes">
+    <texto x="0" y="0" largura="190" altura="5">Continuação</texto>
+  </banda>
+  <banda tipo="cabecalhoDados" dados="Itens" altura="6"><texto x="0" y="0" largura="190" altura="6">Itens da nota</texto></banda>
+  <banda tipo="detalhe" dados="Itens" altura="6">
+    <texto x="0" y="0" largura="100" altura="6" cresce="sim" borda="todas">[Itens.Descricao]</texto>
+    <texto x="100" y="0" largura="90" altura="6" acompanha="sim">depois</texto>
+  </banda>
+  <banda tipo="resumo" altura="12" dividir="[DIVIDIR]">
+    <texto x="0" y="0" largura="190" altura="5">OBSERVAÇÕES</texto>
+    <texto x="0" y="6" largura="190" altura="6" cresce="sim">[Obs.Texto]</texto>
+  </banda>
+  <banda tipo="rodapePagina" altura="10"><texto x="0" y="0" largura="190" altura="5">[Pagina]/[TotalPaginas]</texto></banda>
+</relatorio>)");
+    auto doDados = [](int aItens, int aLinhas, int aObs) {
+        TDadosRelatorio dados = doDadosLinhas(aItens, aLinhas);
+        QStringList obs;
+        for (int n = 1; n <= aObs; ++n) {
+            obs << QStringLiteral("Obs %1").arg(n, 3, 10, QLatin1Char('0'));
+        }
+        auto& conjunto =
+            dados.Adicionar(QStringLiteral("Obs"), {{QStringLiteral("Texto"), TTipoCampoRelatorio::Binario}});
+        conjunto.Adicionar();
+        conjunto.Definir(QStringLiteral("Texto"), obs.join('\n').toUtf8());
+        return dados;
+    };
+    auto doModelo = [&](bool aDividir) {
+        return QString(modelo).replace(QStringLiteral("[DIVIDIR]"),
+                                       aDividir ? QStringLiteral("sim") : QStringLiteral("nao"));
+    };
+
+    // Rows of 7 lines: several pages, no row split, the data header repeated under the page header.
+    const TRelatorioPreparado linhas = doPreparar(doModelo(true), doDados(30, 7, 0));
+    ASSERT_GT(linhas.Paginas(), 2);
+    doVerificarLinhasInteiras(linhas, 30, 7);
+    for (int p = 0; p < linhas.Paginas(); ++p) {
+        const QString texto = linhas.Texto(p);
+        EXPECT_EQ(texto.contains(QStringLiteral("Continuação")), p > 0);
+        EXPECT_EQ(doContar(texto, QStringLiteral("Itens da nota")), 1);
+        EXPECT_EQ(doContar(texto, QStringLiteral("depois")), doContar(texto, QStringLiteral("-1\n")));
+    }
+
+    // A long summary continues on the next pages, every line once and in order, the band painted again.
+    const TRelatorioPreparado dividido = doPreparar(doModelo(true), doDados(3, 2, 150));
+    ASSERT_GE(dividido.Paginas(), 2);
+    QStringList vistas;
+    for (int p = 0; p < dividido.Paginas(); ++p) {
+        const QString texto = dividido.Texto(p);
+        EXPECT_EQ(doContar(texto, QStringLiteral("OBSERVAÇÕES")), 1) << p;
+        for (const QString& linha : texto.split('\n')) {
+            if (linha.startsWith(QLatin1String("Obs "))) {
+                vistas << linha;
+            }
+        }
+    }
+    ASSERT_EQ(vistas.size(), 150);
+    for (int n = 0; n < 150; ++n) {
+        EXPECT_EQ(vistas[n], QStringLiteral("Obs %1").arg(n + 1, 3, 10, QLatin1Char('0')));
+    }
+    EXPECT_TRUE(dividido.Texto(0).contains(QStringLiteral("Obs 001")));
+
+    // Without dividir the summary moves whole to a new page...
+    const TRelatorioPreparado inteiro = doPreparar(doModelo(false), doDados(12, 7, 40));
+    ASSERT_GE(inteiro.Paginas(), 2);
+    const int ultima = inteiro.Paginas() - 1;
+    EXPECT_FALSE(inteiro.Texto(ultima - 1).contains(QLatin1String("Obs ")));
+    EXPECT_EQ(doContar(inteiro.Texto(ultima), QStringLiteral("Obs ")), 40);
+    // ...and one taller than a page is an error naming the band.
+    const QString erro = mensagemDe([&] { doPreparar(doModelo(false), doDados(1, 1, 150)); });
+    EXPECT_TRUE(
+        erro.startsWith(QStringLiteral("Erro [MODELO DE RELATÓRIO]: a banda \"resumo\" (linha 10) tem ")));
+    EXPECT_TRUE(erro.endsWith(QStringLiteral(" mm e não cabe numa página (257,0 mm livres).")))
+        << erro.toStdString();
 }
 
 } // namespace
