@@ -402,3 +402,195 @@ TEST(Relatorio, LinhaQueCresceNuncaSeDivideEResumoDividido) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Relatorio, ErrosDoModeloComMensagem) {
+    auto doModelo = [](const QString& aBanda) {
+        return QStringLiteral("<relatorio>\n") + aBanda + QStringLiteral("\n</relatorio>");
+    };
+    const QString texto = QStringLiteral("<texto x=\"0\" y=\"0\" largura=\"50\" altura=\"5\">%1</texto>");
+    struct TCaso {
+        QString Modelo;
+        QString Mensagem;
+    };
+    const TCaso casos[] = {
+        {QStringLiteral(
+             "<relatorio>\n<banda tipo=\"titulo\" altura=\"10\">\n<texto x=\"0\"></banda>\n</relatorio>"),
+         QStringLiteral("o modelo não é um XML válido (linha 3")},
+        {doModelo(QStringLiteral("<banda tipo=\"cabecalho\" altura=\"10\"/>")),
+         QStringLiteral("tipo de banda \"cabecalho\" desconhecido (linha 2).")},
+        {doModelo(QStringLiteral("<banda tipo=\"titulo\" altura=\"10\"><circulo x=\"0\"/></banda>")),
+         QStringLiteral("elemento <circulo> desconhecido (linha 2).")},
+        {doModelo(QStringLiteral(
+             "<banda tipo=\"titulo\" altura=\"10\"><texto x=\"0\" y=\"0\" altura=\"5\">a</texto></banda>")),
+         QStringLiteral("falta o atributo \"largura\" em <texto> (linha 2).")},
+        {doModelo(QStringLiteral("<banda tipo=\"detalhe\" altura=\"10\"/>")),
+         QStringLiteral("falta o atributo \"dados\" em <banda> (linha 2).")},
+        {doModelo(QStringLiteral(
+             "<banda tipo=\"titulo\" altura=\"10\"><texto x=\"0\" y=\"0\" largura=\"5\" altura=\"5\" "
+             "alinhar=\"meio\">a</texto></banda>")),
+         QStringLiteral("valor \"meio\" inválido no atributo \"alinhar\" de <texto> (linha 2).")},
+        {doModelo(QStringLiteral("<banda tipo=\"titulo\" altura=\"1x\"/>")),
+         QStringLiteral("valor \"1x\" inválido no atributo \"altura\" de <banda> (linha 2).")},
+        {doModelo(QStringLiteral("<banda tipo=\"titulo\" altura=\"10\" visivel=\"[Empresa] ==\"/>")),
+         QStringLiteral("condição \"[Empresa] ==\" inválida (linha 2).")},
+        {doModelo(QStringLiteral("<banda tipo=\"titulo\" altura=\"10\">") +
+                  texto.arg(QStringLiteral("[Itens.Preco]")) + QStringLiteral("</banda>")),
+         QStringLiteral("o modelo usa o campo \"Itens.Preco\", que não existe nos dados (linha 2).")},
+        {doModelo(QStringLiteral("<banda tipo=\"detalhe\" dados=\"Produtos\" altura=\"10\"/>")),
+         QStringLiteral("o modelo usa o conjunto \"Produtos\", que não existe nos dados (linha 2).")},
+        {doModelo(QStringLiteral("<banda tipo=\"titulo\" altura=\"10\">") +
+                  texto.arg(QStringLiteral("[Usuario]")) + QStringLiteral("</banda>")),
+         QStringLiteral("o modelo usa a variável \"Usuario\", que não existe nos dados (linha 2).")},
+        {doModelo(QStringLiteral(
+             "<banda tipo=\"titulo\" altura=\"10\"><imagem nome=\"logo\" x=\"0\" y=\"0\" largura=\"5\" "
+             "altura=\"5\" campo=\"Itens.Descricao\"/></banda>")),
+         QStringLiteral(
+             "a imagem \"logo\" (linha 2) não pôde ser lida: os dados de \"Itens.Descricao\" não são uma "
+             "imagem PNG, JPEG ou BMP.")},
+        {doModelo(QStringLiteral(
+             "<banda tipo=\"titulo\" altura=\"10\"><imagem nome=\"logo\" x=\"0\" y=\"0\" largura=\"5\" "
+             "altura=\"5\" arquivo=\"/nao/existe.png\"/></banda>")),
+         QStringLiteral("a imagem \"logo\" (linha 2) não pôde ser lida do arquivo \"/nao/existe.png\".")},
+        {doModelo(QStringLiteral("<banda tipo=\"detalhe\" nome=\"itens\" dados=\"Itens\" altura=\"300\"/>")),
+         QStringLiteral(
+             "a banda \"itens\" (linha 2) tem 300,0 mm e não cabe numa página (297,0 mm livres).")},
+    };
+    const TDadosRelatorio dados = doDadosItens(2);
+    for (const auto& caso : casos) {
+        const QString mensagem = mensagemDe([&] {
+            TRelatorio relatorio;
+            relatorio.DefinirMargens(0, 0, 0, 0);
+            relatorio.CarregarModeloTexto(caso.Modelo);
+            relatorio.Preparar(dados);
+        });
+        EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Erro [MODELO DE RELATÓRIO]: ") + caso.Mensagem))
+            << mensagem.toStdString();
+    }
+    EXPECT_TRUE(mensagemDe([] { TRelatorio().CarregarModeloArquivo(QStringLiteral("/nao/existe.krt")); })
+                    .startsWith(QStringLiteral(
+                        "Erro [MODELO DE RELATÓRIO]: o modelo \"/nao/existe.krt\" não pôde ser lido")));
+    EXPECT_EQ(mensagemDe([] { TRelatorio().Preparar(TDadosRelatorio()); }),
+              QStringLiteral("Erro [MODELO DE RELATÓRIO]: nenhum modelo foi carregado."));
+}
+
+TEST(Relatorio, ExportacaoQueFalhaNaoDeixaArquivo) {
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("pdf/nota-nfe.pdf"));
+    EXPECT_EQ(mensagemDe([&] { TRelatorioPreparado().ExportarPDF({}, arquivo); }),
+              QStringLiteral("Erro [EXPORTAR PDF]: não há relatório preparado."));
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_TRUE(QDir(pasta.filePath(QStringLiteral("pdf"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // A folder that cannot be created (a file is in the way).
+    QFile estorvo(pasta.filePath(QStringLiteral("arquivo")));
+    ASSERT_TRUE(estorvo.open(QIODevice::WriteOnly));
+    estorvo.close();
+    const TRelatorioPreparado preparado = doPreparar(kModeloLista, doDadosItens(1));
+    EXPECT_TRUE(mensagemDe([&] {
+                    preparado.ExportarPDF({}, pasta.filePath(QStringLiteral("arquivo/x/n.pdf")));
+                }).startsWith(QStringLiteral("Erro [EXPORTAR PDF]: a pasta ")));
+    // A stream that does not take writing.
+    QByteArray bytes;
+    QBuffer leitura(&bytes);
+    leitura.open(QIODevice::ReadOnly);
+    EXPECT_EQ(mensagemDe([&] { preparado.ExportarPDF({}, leitura); }),
+              QStringLiteral("Erro [EXPORTAR PDF]: a saída não aceita escrita."));
+}
+
+// The page painted at 10 px/mm on white.
+QImage doPintar(const TRelatorioPreparado& aPreparado, int aPagina) {
+    const QSizeF tamanho = aPreparado.Layout().fullRect(QPageLayout::Millimeter).size();
+    QImage imagem((tamanho * 10).toSize(), QImage::Format_RGB32);
+    imagem.setDotsPerMeterX(10000);
+    imagem.setDotsPerMeterY(10000);
+    imagem.fill(Qt::white);
+    QPainter painter(&imagem);
+    painter.scale(10, 10);
+    aPreparado.PintarPagina(aPagina, painter);
+    return imagem;
+}
+
+// Box (in mm) of the pixels matching the predicate.
+QRectF doCaixaDe(const QImage& aImagem, const std::function<bool(QRgb)>& aCor) {
+    int x0 = aImagem.width(), y0 = aImagem.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < aImagem.height(); ++y) {
+        const auto* linha = reinterpret_cast<const QRgb*>(aImagem.constScanLine(y));
+        for (int x = 0; x < aImagem.width(); ++x) {
+            if (aCor(linha[x])) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    return x1 < 0 ? QRectF() : QRectF(x0 / 10.0, y0 / 10.0, (x1 - x0 + 1) / 10.0, (y1 - y0 + 1) / 10.0);
+}
+
+bool IsVermelho(QRgb aCor) {
+    return qRed(aCor) > 200 && qGreen(aCor) < 80 && qBlue(aCor) < 80;
+}
+bool IsAzul(QRgb aCor) {
+    return qBlue(aCor) > 200 && qRed(aCor) < 80 && qGreen(aCor) < 80;
+}
+bool IsEscuro(QRgb aCor) {
+    return qGray(aCor) < 128;
+}
+
+QByteArray doPng(const QColor& aCor) {
+    QImage imagem(40, 20, QImage::Format_RGB32);
+    imagem.fill(aCor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagem.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(Relatorio, PosicoesNaPaginaPintada) {
+    const QString modelo = QStringLiteral(R"(<relatorio margens="10 10 10 10">
+  <banda tipo="fundo" camada="frente"><retangulo x="150" y="100" largura="20" altura="20" fundo="#0000FF" espessura="0"/></banda>
+  <banda tipo="fundo"><retangulo x="140" y="90" largura="20" altura="20" fundo="#FF0000" espessura="0"/></banda>
+  <banda tipo="titulo" altura="80">
+    <texto x="0" y="0" largura="10" altura="60" rotacao="90" tamanho="12">ROTACIONADO</texto>
+    <texto x="20" y="0" largura="60" altura="10" tamanho="12">HORIZONTAL</texto>
+    <imagem x="100" y="0" largura="40" altura="40" campo="Imagens.Logo"/>
+    <imagem x="100" y="50" largura="40" altura="20" campo="Imagens.Vazia"/>
+  </banda>
+  <banda tipo="resumo" altura="15" noRodape="sim">
+    <retangulo x="0" y="0" largura="190" altura="15" fundo="#FF0000" espessura="0"/>
+  </banda>
+  <banda tipo="rodapePagina" altura="20"><texto x="0" y="10" largura="50" altura="5">rodapé</texto></banda>
+</relatorio>)");
+    TDadosRelatorio dados;
+    auto& imagens =
+        dados.Adicionar(QStringLiteral("Imagens"), {{QStringLiteral("Logo"), TTipoCampoRelatorio::Binario},
+                                                    {QStringLiteral("Vazia"), TTipoCampoRelatorio::Binario}});
+    imagens.Adicionar();
+    imagens.Definir(QStringLiteral("Logo"), doPng(Qt::blue));
+    imagens.Definir(QStringLiteral("Vazia"), QByteArray());
+    const QImage pagina = doPintar(doPreparar(modelo, dados), 0);
+    pagina.save(QDir(doPastaCapturas()).filePath(QStringLiteral("relatorio_posicoes.png")));
+
+    // The summary sits right above the page footer: 297 - 10 (margin) - 20 (footer) = 267 mm.
+    const QRectF resumo = doCaixaDe(pagina.copy(0, 2000, 2100, 970), IsVermelho);
+    EXPECT_NEAR(200 + resumo.bottom(), 267, 0.3);
+    EXPECT_NEAR(200 + resumo.top(), 252, 0.3);
+    // Rotated text runs upwards inside its tall box; plain text along its wide box.
+    const QRectF vertical = doCaixaDe(pagina.copy(100, 100, 100, 600), IsEscuro);
+    EXPECT_GT(vertical.height(), 3 * vertical.width());
+    const QRectF horizontal = doCaixaDe(pagina.copy(300, 100, 600, 100), IsEscuro);
+    EXPECT_GT(horizontal.width(), 3 * horizontal.height());
+    // The 2:1 image keeps its proportion in the 40 x 40 box: 40 x 20, centred; the empty one paints nothing.
+    const QRectF logo = doCaixaDe(pagina.copy(1100, 100, 400, 400), IsAzul);
+    EXPECT_NEAR(logo.width(), 40, 0.3);
+    EXPECT_NEAR(logo.height(), 20, 0.3);
+    EXPECT_NEAR(logo.top(), 10, 0.3);
+    // The front background covers the red one where they overlap; the back one stays under the content.
+    EXPECT_TRUE(IsAzul(pagina.pixel(1550, 1050)));
+    EXPECT_TRUE(IsVermelho(pagina.pixel(1450, 950)));
+}
+
+} // namespace
