@@ -1,6 +1,7 @@
 #include "reports/LayoutRelatorio.h"
 
 #include "core/Erro.h"
+#include "core/FormatoLocal.h"
 #include "reports/CodigoBarras.h"
 #include "reports/ConjuntoDados.h"
 #include "reports/FormatoRelatorio.h"
@@ -8,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTextDocument>
 
@@ -32,6 +34,7 @@ QFont doFonteQt(const TFonteModelo& aFonte) {
     fonte.setBold(aFonte.Negrito);
     fonte.setItalic(aFonte.Italico);
     fonte.setHintingPreference(QFont::PreferNoHinting);
+    fonte.setKerning(false);
     return fonte;
 }
 
@@ -45,11 +48,19 @@ public:
         fDispositivo.setDotsPerMeterY(pontosPorMetro);
     }
 
+    struct TGlifo {
+        quint32 Indice = 0;
+        double Avanco = -1; // mm; negative = not looked up yet
+    };
+
     struct TMedida {
         QFont Fonte;
         QFontMetricsF Metricas;
         double Ascendente;
         double Espacamento; // line height
+        QRawFont Bruta;     // glyphs at the measuring device's size
+        std::vector<TGlifo> Glifos = std::vector<TGlifo>(512);
+        std::map<char16_t, TGlifo> Outros;
     };
 
     const TMedida& Medida(int aFonte) {
@@ -60,14 +71,83 @@ public:
         if (!medida) {
             QFont fonte(doFonteQt(fFontes[static_cast<size_t>(aFonte)]), &fDispositivo);
             QFontMetricsF metricas(fonte, &fDispositivo);
-            medida = std::make_unique<TMedida>(TMedida{fonte, metricas, metricas.ascent() * kMmPorPontoMedida,
-                                                       metricas.lineSpacing() * kMmPorPontoMedida});
+            medida = std::make_unique<TMedida>(TMedida{fonte,
+                                                       metricas,
+                                                       metricas.ascent() * kMmPorPontoMedida,
+                                                       metricas.lineSpacing() * kMmPorPontoMedida,
+                                                       QRawFont(),
+                                                       std::vector<TGlifo>(512),
+                                                       {}});
+            medida->Bruta = QRawFont::fromFont(fonte);
+            medida->Bruta.setPixelSize(fFontes[static_cast<size_t>(aFonte)].Tamanho * kDpiMedida / 72.0);
         }
         return *medida;
     }
 
+    // The glyph of a character of the font; index 0 when the font lacks it.
+    const TGlifo& Glifo(TMedida& aMedida, QChar aCaractere) {
+        const char16_t codigo = aCaractere.unicode();
+        TGlifo& glifo = codigo < aMedida.Glifos.size() ? aMedida.Glifos[codigo] : aMedida.Outros[codigo];
+        if (glifo.Avanco < 0) {
+            int quantidade = 1;
+            if (!aMedida.Bruta.glyphIndexesForChars(&aCaractere, 1, &glifo.Indice, &quantidade) ||
+                quantidade != 1) {
+                glifo.Indice = 0;
+            }
+            QPointF avanco;
+            aMedida.Bruta.advancesForGlyphIndexes(&glifo.Indice, &avanco, 1, QRawFont::UseDesignMetrics);
+            glifo.Avanco = avanco.x() * kMmPorPontoMedida;
+        }
+        return glifo;
+    }
+
+    static bool IsSimples(const QString& aTexto) {
+        for (const QChar c : aTexto) {
+            if (c.isSurrogate() || c.unicode() >= 0x0300) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Width without shaping (glyph advances, no kerning: the same glyphs are painted).
     double Largura(int aFonte, const QString& aTexto) {
-        return Medida(aFonte).Metricas.horizontalAdvance(aTexto) * kMmPorPontoMedida;
+        TMedida& medida = const_cast<TMedida&>(Medida(aFonte));
+        if (!IsSimples(aTexto)) {
+            return medida.Metricas.horizontalAdvance(aTexto) * kMmPorPontoMedida;
+        }
+        double largura = 0;
+        for (const QChar c : aTexto) {
+            largura += Glifo(medida, c).Avanco;
+        }
+        return largura;
+    }
+
+    // The line's glyphs; empty when the font lacks one of them (painted as text then).
+    QGlyphRun Glifos(int aFonte, const QString& aTexto) {
+        TMedida& medida = const_cast<TMedida&>(Medida(aFonte));
+        QGlyphRun corrida;
+        if (!IsSimples(aTexto) || !medida.Bruta.isValid()) {
+            return corrida;
+        }
+        QList<quint32> indices;
+        QList<QPointF> posicoes;
+        indices.reserve(aTexto.size());
+        posicoes.reserve(aTexto.size());
+        double x = 0;
+        for (const QChar c : aTexto) {
+            const TGlifo& glifo = Glifo(medida, c);
+            if (glifo.Indice == 0 && c.isPrint()) {
+                return {};
+            }
+            indices.append(glifo.Indice);
+            posicoes.append(QPointF(x / kMmPorPontoMedida, 0));
+            x += glifo.Avanco;
+        }
+        corrida.setRawFont(medida.Bruta);
+        corrida.setGlyphIndexes(indices);
+        corrida.setPositions(posicoes);
+        return corrida;
     }
 
     int IndiceFonte(const TFonteModelo& aFonte) {
@@ -413,9 +493,8 @@ private:
             aLinhas.push_back({aParagrafo, largura, true});
             return;
         }
-        const auto& metricas = fMedidor.Medida(aFonte).Metricas;
-        const double escala = kMmPorPontoMedida;
-        const double espaco = metricas.horizontalAdvance(QLatin1Char(' ')) * escala;
+        auto medir = [&](const QString& aTrecho) { return fMedidor.Largura(aFonte, aTrecho); };
+        const double espaco = medir(QStringLiteral(" "));
         QString linha;
         double larguraLinha = 0;
         auto doFechar = [&]() {
@@ -424,7 +503,7 @@ private:
             larguraLinha = 0;
         };
         for (const QString& palavra : aParagrafo.split(' ')) {
-            double larguraPalavra = metricas.horizontalAdvance(palavra) * escala;
+            const double larguraPalavra = medir(palavra);
             const double acrescimo = linha.isEmpty() ? larguraPalavra : espaco + larguraPalavra;
             if (!linha.isEmpty() && larguraLinha + acrescimo > aLargura + kFolga) {
                 doFechar();
@@ -432,19 +511,18 @@ private:
             if (linha.isEmpty() && larguraPalavra > aLargura + kFolga) {
                 // A word wider than the line: broken by characters.
                 QString resto = palavra;
-                while (!resto.isEmpty() && metricas.horizontalAdvance(resto) * escala > aLargura + kFolga) {
+                while (!resto.isEmpty() && medir(resto) > aLargura + kFolga) {
                     qsizetype corte = 1;
-                    while (corte < resto.size() &&
-                           metricas.horizontalAdvance(resto.left(corte + 1)) * escala <= aLargura + kFolga) {
+                    while (corte < resto.size() && medir(resto.left(corte + 1)) <= aLargura + kFolga) {
                         ++corte;
                     }
                     linha = resto.left(corte);
-                    larguraLinha = metricas.horizontalAdvance(linha) * escala;
+                    larguraLinha = medir(linha);
                     doFechar();
                     resto = resto.mid(corte);
                 }
                 linha = resto;
-                larguraLinha = metricas.horizontalAdvance(resto) * escala;
+                larguraLinha = medir(resto);
                 continue;
             }
             if (linha.isEmpty()) {
@@ -559,7 +637,8 @@ private:
                 double x = margem;
                 for (const QString& palavra : palavras) {
                     if (!palavra.isEmpty()) {
-                        aOperacao.Linhas.push_back({QPointF(x, base), palavra});
+                        aOperacao.Linhas.push_back(
+                            {QPointF(x, base), palavra, fMedidor.Glifos(aMedido.Fonte, palavra)});
                     }
                     x += fMedidor.Largura(aMedido.Fonte, palavra) + espaco;
                 }
@@ -571,7 +650,8 @@ private:
             } else if (aElemento.Alinhar == 2) {
                 x += larguraUtil - linha.Largura;
             }
-            aOperacao.Linhas.push_back({QPointF(x, base), linha.Texto});
+            aOperacao.Linhas.push_back(
+                {QPointF(x, base), linha.Texto, fMedidor.Glifos(aMedido.Fonte, linha.Texto)});
         }
     }
 
@@ -909,8 +989,8 @@ private:
         doFalhar(QStringLiteral("a banda \"%1\" (linha %2) tem %3 mm e não cabe numa página (%4 mm livres).")
                      .arg(aBanda.Nome)
                      .arg(aBanda.Linha)
-                     .arg(aAltura, 0, 'f', 1)
-                     .arg(fLimite - fInicioConteudo, 0, 'f', 1));
+                     .arg(TFormatoLocal::Locale().toString(aAltura, 'f', 1),
+                          TFormatoLocal::Locale().toString(fLimite - fInicioConteudo, 'f', 1)));
     }
 
     // The band on the current page, or on a new one when it does not fit.

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLineF>
 #include <QPageLayout>
@@ -31,6 +32,9 @@ inline constexpr double kDpiMedida = 1200.0;
 struct TLinhaPreparada {
     QPointF Origem;
     QString Texto;
+    // The glyphs, sized and placed in units of the measuring device; empty when the text
+    // needs something the font lacks (then it is drawn as text, with font fallback).
+    QGlyphRun Glifos;
 };
 
 struct TOperacaoRelatorio {

@@ -19,9 +19,21 @@ const QRegularExpression& ExpressaoReferencia() {
 
 class TLeitorModelo {
 public:
-    TLeitorModelo(const QString& aTexto, TModeloRelatorio& aModelo) : fXml(aTexto), fModelo(aModelo) {}
+    TLeitorModelo(const QString& aTexto, TModeloRelatorio& aModelo)
+        : fTexto(aTexto), fXml(aTexto), fModelo(aModelo) {}
 
     void doLer() {
+        // Well-formedness first, so a broken document is reported as such wherever it breaks.
+        QXmlStreamReader verificacao(fTexto);
+        while (!verificacao.atEnd()) {
+            verificacao.readNext();
+        }
+        if (verificacao.hasError()) {
+            doFalhar(QStringLiteral("o modelo não é um XML válido (linha %1, coluna %2: %3).")
+                         .arg(verificacao.lineNumber())
+                         .arg(verificacao.columnNumber())
+                         .arg(verificacao.errorString()));
+        }
         while (!fXml.atEnd()) {
             fXml.readNext();
             if (fXml.isStartElement()) {
@@ -40,6 +52,7 @@ public:
     }
 
 private:
+    const QString& fTexto;
     QXmlStreamReader fXml;
     TModeloRelatorio& fModelo;
 

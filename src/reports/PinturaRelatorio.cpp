@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QTextDocument>
 
+#include <map>
+
 namespace {
 
 // The frame of a rotated text: origin and direction inside the box.
@@ -29,7 +31,7 @@ QTransform doTransformacaoQuadro(const QRectF& aCaixa, int aRotacao) {
     return transformacao;
 }
 
-QPen doCaneta(const QColor& aCor, double aEspessura, bool aTracejada = false) {
+QPen doCanetaLinha(const QColor& aCor, double aEspessura, bool aTracejada = false) {
     if (aEspessura <= 0) {
         return Qt::NoPen;
     }
@@ -56,10 +58,62 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
     std::vector<QFont> fontes(Fontes.size());
     std::vector<bool> prontas(Fontes.size(), false);
 
+    auto doFonte = [&](int aFonte) -> const QFont& {
+        const size_t indice = static_cast<size_t>(aFonte);
+        if (!prontas[indice]) {
+            const TFonteModelo& modelo = Fontes[indice];
+            QFont fonte(modelo.Familia);
+            fonte.setPointSizeF(modelo.Tamanho * fatorFonte);
+            fonte.setBold(modelo.Negrito);
+            fonte.setItalic(modelo.Italico);
+            fonte.setHintingPreference(QFont::PreferNoHinting);
+            fonte.setKerning(false);
+            fontes[indice] = fonte;
+            prontas[indice] = true;
+        }
+        return fontes[indice];
+    };
+    // The pen is set only when it changes: each change costs a graphics state in a PDF.
+    QPen canetaAtual = aPainter.pen();
+    auto doCaneta = [&](const QPen& aCaneta) {
+        if (aCaneta != canetaAtual) {
+            aPainter.setPen(aCaneta);
+            canetaAtual = aCaneta;
+        }
+    };
+    const QTransform unidadesTexto = QTransform::fromScale(1 / pontosPorMm, 1 / pontosPorMm) * base;
+    bool emUnidadesTexto = false; // the painter is in text units, not in mm
+    auto doEmMilimetros = [&]() {
+        if (emUnidadesTexto) {
+            aPainter.setWorldTransform(base);
+            emUnidadesTexto = false;
+        }
+    };
+
+    std::map<std::pair<QRgb, double>, std::vector<QLineF>> bordas;
+    auto doDescarregarBordas = [&]() {
+        doEmMilimetros();
+        for (auto& [caneta, linhas] : bordas) {
+            if (!linhas.empty()) {
+                doCaneta(doCanetaLinha(QColor::fromRgba(caneta.first), caneta.second));
+                aPainter.drawLines(linhas.data(), static_cast<int>(linhas.size()));
+                linhas.clear();
+            }
+        }
+    };
+
     for (const auto& operacao : Paginas[static_cast<size_t>(aPagina)]) {
+        if (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto || operacao.Fundo.isValid() ||
+            operacao.Rotacao != 0) {
+            doEmMilimetros();
+        }
+        if (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto &&
+            operacao.Tipo != TOperacaoRelatorio::TTipo::Html) {
+            doDescarregarBordas();
+        }
         switch (operacao.Tipo) {
         case TOperacaoRelatorio::TTipo::Retangulo:
-            aPainter.setPen(doCaneta(operacao.Cor, operacao.Espessura));
+            doCaneta(doCanetaLinha(operacao.Cor, operacao.Espessura));
             aPainter.setBrush(operacao.Fundo.isValid() ? QBrush(operacao.Fundo) : QBrush(Qt::NoBrush));
             if (operacao.Raio > 0) {
                 aPainter.drawRoundedRect(operacao.Caixa, operacao.Raio, operacao.Raio);
@@ -68,7 +122,7 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
             }
             break;
         case TOperacaoRelatorio::TTipo::Linha:
-            aPainter.setPen(doCaneta(operacao.Cor, operacao.Espessura, operacao.Tracejada));
+            doCaneta(doCanetaLinha(operacao.Cor, operacao.Espessura, operacao.Tracejada));
             aPainter.drawLine(operacao.Segmento);
             break;
         case TOperacaoRelatorio::TTipo::Imagem:
@@ -94,52 +148,61 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
                                            quadro * base);
                 operacao.Documento->drawContents(&aPainter);
                 aPainter.setWorldTransform(base);
+                canetaAtual = aPainter.pen();
             } else if (!operacao.Linhas.empty()) {
-                const size_t indice = static_cast<size_t>(operacao.Fonte);
-                if (!prontas[indice]) {
-                    const TFonteModelo& modelo = Fontes[indice];
-                    QFont fonte(modelo.Familia);
-                    fonte.setPointSizeF(modelo.Tamanho * fatorFonte);
-                    fonte.setBold(modelo.Negrito);
-                    fonte.setItalic(modelo.Italico);
-                    fonte.setHintingPreference(QFont::PreferNoHinting);
-                    fontes[indice] = fonte;
-                    prontas[indice] = true;
+                doCaneta(QPen(operacao.Cor));
+                // Unrotated texts share one transform: their box only moves the origin.
+                QPointF deslocamento;
+                if (operacao.Rotacao == 0) {
+                    if (!emUnidadesTexto) {
+                        aPainter.setWorldTransform(unidadesTexto);
+                        emUnidadesTexto = true;
+                    }
+                    deslocamento = operacao.Caixa.topLeft();
+                } else {
+                    aPainter.setWorldTransform(QTransform::fromScale(1 / pontosPorMm, 1 / pontosPorMm) *
+                                               quadro * base);
+                    emUnidadesTexto = false;
                 }
-                aPainter.setFont(fontes[indice]);
-                aPainter.setPen(operacao.Cor);
-                aPainter.setWorldTransform(QTransform::fromScale(1 / pontosPorMm, 1 / pontosPorMm) * quadro *
-                                           base);
+                bool comFonte = false;
                 for (const auto& linha : operacao.Linhas) {
-                    aPainter.drawText(linha.Origem * pontosPorMm, linha.Texto);
+                    const QPointF origem = (deslocamento + linha.Origem) * pontosPorMm;
+                    if (!linha.Glifos.isEmpty()) {
+                        aPainter.drawGlyphRun(origem, linha.Glifos);
+                        continue;
+                    }
+                    if (!comFonte) {
+                        aPainter.setFont(doFonte(operacao.Fonte));
+                        comFonte = true;
+                    }
+                    aPainter.drawText(origem, linha.Texto);
                 }
-                aPainter.setWorldTransform(base);
+                if (operacao.Rotacao != 0) {
+                    aPainter.setWorldTransform(base);
+                }
             }
             if (operacao.Bordas != 0) {
-                aPainter.setPen(doCaneta(operacao.Cor, operacao.Espessura));
+                // Borders wait to be drawn together, one call per pen.
+                auto& lista = bordas[{operacao.Cor.rgba(), operacao.Espessura}];
                 const QRectF& c = operacao.Caixa;
-                if (operacao.Bordas == 15) {
-                    aPainter.setBrush(Qt::NoBrush);
-                    aPainter.drawRect(c);
-                } else {
-                    if (operacao.Bordas & 1) {
-                        aPainter.drawLine(c.topLeft(), c.bottomLeft());
-                    }
-                    if (operacao.Bordas & 2) {
-                        aPainter.drawLine(c.topRight(), c.bottomRight());
-                    }
-                    if (operacao.Bordas & 4) {
-                        aPainter.drawLine(c.topLeft(), c.topRight());
-                    }
-                    if (operacao.Bordas & 8) {
-                        aPainter.drawLine(c.bottomLeft(), c.bottomRight());
-                    }
+                if (operacao.Bordas & 1) {
+                    lista.emplace_back(c.topLeft(), c.bottomLeft());
+                }
+                if (operacao.Bordas & 2) {
+                    lista.emplace_back(c.topRight(), c.bottomRight());
+                }
+                if (operacao.Bordas & 4) {
+                    lista.emplace_back(c.topLeft(), c.topRight());
+                }
+                if (operacao.Bordas & 8) {
+                    lista.emplace_back(c.bottomLeft(), c.bottomRight());
                 }
             }
             break;
         }
         }
     }
+    doDescarregarBordas();
     aPainter.restore();
 }
 

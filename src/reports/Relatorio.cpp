@@ -115,6 +115,7 @@ void TRelatorioPreparado::Imprimir(QPagedPaintDevice& aDispositivo) const {
 
 QByteArray TRelatorioPreparado::ExportarPDF(const TMetadadosPdf& aMetadados) const {
     QByteArray pdf;
+    pdf.reserve(Paginas() * 64 * 1024);
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
     ExportarPDF(aMetadados, buffer);
