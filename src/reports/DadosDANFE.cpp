@@ -1262,6 +1262,11 @@ void doCriarConjuntosDANFE(TDadosRelatorio& aDados) {
 }
 
 void doPreencherDadosNFe(TDadosRelatorio& aDados, const NotaFiscal& aNota, const TMotorNFeDANFEClass& aConf) {
+    // A document without items has no DANFE; checked before anything is filled.
+    if (aNota.NFe.Det.empty()) {
+        throw EKardoException(QStringLiteral("Erro [DANFE]: a NF-e %1 não tem itens; o DANFE não foi gerado.")
+                                  .arg(aNota.NFe.Ide.nNF));
+    }
     // The logo first: a file that cannot be read leaves the datasets as they were.
     const QByteArray logo = doLerLogotipo(aConf.Logo);
     const TNFe& n = aNota.NFe;
