@@ -46,7 +46,8 @@ QByteArray doPdfDANFE(const NotaFiscal& aNota, const TMotorNFeDANFEClass& aConf,
     TMetadadosPdf metadados;
     metadados.Titulo = QStringLiteral("Nota Fiscal Eletrônica");
     metadados.Autor = aConf.Sistema;
-    return relatorio.Preparar(dados).ExportarPDF(metadados);
+    const QByteArray pdf = relatorio.Preparar(dados).ExportarPDF(metadados);
+    return pdf;
 }
 
 QString doMoeda(double aValor) {
@@ -191,7 +192,9 @@ TEST_F(DANFeTest, MuitosItensPaginadosSemPerderNemRepetir) {
         QString Modelo;
         int Paginas;
     };
-    for (const TCaso& caso : {TCaso{100, kRetrato, 2}, TCaso{1000, kRetrato, 15}, TCaso{100, kPaisagem, 3}}) {
+    // Room for one-line items: portrait 43 on the first page and 70 on each next one,
+    // landscape 22 and 43; the additional data need about 31 mm on the last page.
+    for (const TCaso& caso : {TCaso{100, kRetrato, 2}, TCaso{1000, kRetrato, 15}, TCaso{100, kPaisagem, 4}}) {
         SCOPED_TRACE(QStringLiteral("%1 itens, %2").arg(caso.Itens).arg(caso.Modelo).toStdString());
         fMotor.NotasFiscais().Clear();
         NotaFiscal& nota = doAutorizada(doNFeComItens(caso.Itens));
@@ -205,11 +208,13 @@ TEST_F(DANFeTest, MuitosItensPaginadosSemPerderNemRepetir) {
         EXPECT_EQ(doCodigosItens(pdf.Texto()), esperados);
         for (int pagina = 0; pagina < caso.Paginas; ++pagina) {
             const QString texto = pdf.Texto(pagina);
-            // every page: its sheet number, the key and the items' header
+            // every page: its sheet number and the key; the items' header wherever items are
             EXPECT_TRUE(texto.contains(QStringLiteral("FOLHA %1/%2").arg(pagina + 1).arg(caso.Paginas)))
                 << pagina;
             EXPECT_TRUE(texto.contains(doChaveEmGrupos(nota.NumID()))) << pagina;
-            EXPECT_TRUE(texto.contains(QStringLiteral("DADOS DOS PRODUTOS / SERVIÇOS"))) << pagina;
+            EXPECT_EQ(texto.contains(QStringLiteral("DADOS DOS PRODUTOS / SERVIÇOS")),
+                      !doCodigosItens(texto).isEmpty())
+                << pagina;
         }
         // the first page alone has the recipient, the additional data only the last
         EXPECT_EQ(doContar(pdf.Texto(), QStringLiteral("DESTINATÁRIO / REMETENTE")), 1);
@@ -260,7 +265,8 @@ TEST_F(DANFeTest, MarcaDaguaDaSituacaoEmTodasAsPaginas) {
     }
 }
 
-TEST_F(DANFeTest, PaisagemComCanhotoAoLado) {
+TEST_F(DANFeTest, PaisagemComCanhotoAoLadoEQuadroDePagamento) {
+    fConf.ExibeCampoDePagamento = TpcnInformacoesDePagamento::eipQuadro;
     NotaFiscal& nota = doAutorizada(doNFeRegimeNormalST());
     const TPdfLido pdf = doLer(nota, kPaisagem);
     ASSERT_EQ(pdf.Paginas(), 1);
@@ -272,26 +278,32 @@ TEST_F(DANFeTest, PaisagemComCanhotoAoLado) {
     for (const QString& trecho :
          {QStringLiteral("INDICADA AO LADO"), QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"),
           doChaveEmGrupos(nota.NumID()), QStringLiteral("CLIENTE EXEMPLO LTDA"),
-          QStringLiteral("TINTA ACRILICA FOSCA BRANCA 18L"), doMoeda(nota.NFe.Total.ICMSTot.vNF)}) {
+          QStringLiteral("TINTA ACRILICA FOSCA BRANCA 18L"), doMoeda(nota.NFe.Total.ICMSTot.vNF),
+          QStringLiteral("PAGAMENTO"), QStringLiteral("Boleto Bancário")}) {
         EXPECT_TRUE(texto.contains(trecho)) << trecho.toStdString();
     }
 }
 
-TEST_F(DANFeTest, InformacoesComplementaresLongasContinuamNaPaginaSeguinte) {
+// Longer than the room left on the first page: the whole box goes to the next page
+// with its header, never cut.
+TEST_F(DANFeTest, InformacoesComplementaresLongasVaoInteirasParaAPaginaSeguinte) {
     TNFe nfe = doNFeIPI();
     QStringList linhas;
-    for (int i = 1; i <= 120; ++i) {
-        linhas << QStringLiteral("OBSERVACAO COMPLEMENTAR LINHA %1 DE 120").arg(i);
+    for (int i = 1; i <= 60; ++i) {
+        linhas << QStringLiteral("OBSERVACAO COMPLEMENTAR LINHA %1 DE 60").arg(i);
     }
     nfe.InfAdic.infCpl = linhas.join(QLatin1Char('|'));
     NotaFiscal& nota = doAutorizada(nfe);
     const TPdfLido pdf = doLer(nota);
 
-    ASSERT_GE(pdf.Paginas(), 2);
-    const QString texto = pdf.Texto();
+    ASSERT_EQ(pdf.Paginas(), 2);
+    EXPECT_TRUE(pdf.Texto(0).contains(QStringLiteral("PARAFUSO SEXTAVADO 8MM CX 100")));
+    const QString segunda = pdf.Texto(1);
+    EXPECT_TRUE(segunda.contains(QStringLiteral("FOLHA 2/2")));
+    EXPECT_TRUE(segunda.contains(QStringLiteral("RESERVADO AO FISCO")));
     for (const QString& linha : linhas) {
-        EXPECT_EQ(doContar(texto, linha + QLatin1Char('\n')) + doContar(texto, linha + QLatin1Char(' ')), 1)
-            << linha.toStdString();
+        EXPECT_EQ(doContar(pdf.Texto(), linha), 1) << linha.toStdString();
+        EXPECT_TRUE(segunda.contains(linha)) << linha.toStdString();
     }
 }
 
@@ -313,8 +325,7 @@ TEST_F(DANFeTest, NFeSemItensNaoGeraPdf) {
     nota.NFe.Det.clear();
     QByteArray pdf;
     const QString erro = mensagemDe([&] { pdf = doPdfDANFE(nota, fConf, kRetrato); });
-    EXPECT_TRUE(erro.startsWith(QStringLiteral("Erro ["))) << erro.toStdString();
-    EXPECT_TRUE(erro.contains(QStringLiteral("item"), Qt::CaseInsensitive)) << erro.toStdString();
+    EXPECT_EQ(erro, QStringLiteral("Erro [DANFE]: a NF-e 1003 não tem itens; o DANFE não foi gerado."));
     EXPECT_TRUE(pdf.isEmpty());
 }
 
