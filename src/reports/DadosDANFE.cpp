@@ -903,7 +903,7 @@ QString doTextoContingencia(const TNFe& n, bool aProtocolada) {
         const QString nome =
             i.tpEmis == TMotorTipoEmissao::teSVCAN ? QStringLiteral("SVC-AN") : QStringLiteral("SVC-RS");
         return QStringLiteral("<b>CONTINGÊNCIA %1 Entrada em contingência em: %2 com justificativa: %3.</b>")
-            .arg(nome, doTextoDataHora(i.dhCont), i.xJust.trimmed());
+            .arg(nome, doTextoDataHora(i.dhCont), i.xJust.trimmed().toHtmlEscaped());
     }
     QString texto = QStringLiteral("<b>EMITIDA EM CONTINGÊNCIA</b>");
     if (!aProtocolada) {
@@ -913,9 +913,11 @@ QString doTextoContingencia(const TNFe& n, bool aProtocolada) {
 }
 
 void doInformacoesAdicionais(TConjuntoDados& c, const TNFe& n, const TMotorNFeDANFEClass& aConf) {
+    // OBS is rich text (the contingency notice is bold): the document's own texts
+    // are escaped so that a "<" or "&" in them prints as written.
     const QString marcador = aConf.QuebradeLinha;
     const auto texto = [&](QString aValor) {
-        aValor = aValor.trimmed();
+        aValor = aValor.trimmed().toHtmlEscaped();
         return marcador.isEmpty() ? aValor : aValor.replace(marcador, kQuebra);
     };
     QStringList partes = {texto(n.InfAdic.infAdFisco), texto(n.InfAdic.infCpl)};
@@ -923,7 +925,7 @@ void doInformacoesAdicionais(TConjuntoDados& c, const TNFe& n, const TMotorNFeDA
         partes.append(doTextoContingencia(n, doProtocolo(n, aConf).Existe()));
     }
     if (aConf.ExibeCampoDePagamento == TpcnInformacoesDePagamento::eipAdicionais) {
-        partes.append(doPagamentosTexto(n));
+        partes.append(doPagamentosTexto(n).toHtmlEscaped());
     }
     const QString obs = doJuntar(partes, kQuebra);
     c.Limpar();
