@@ -117,7 +117,8 @@ protected:
 TEST_F(DANFeTest, RetratoTrazIdentificacaoPartesTotaisEItens) {
     TNFe nfe = doNFeRegimeNormalST();
     nfe.Det[0].infAdProd = QStringLiteral("LOTE 2025-44 COR BRANCO NEVE|VALIDADE 24 MESES");
-    nfe.InfAdic.infCpl = QStringLiteral("PEDIDO DO CLIENTE 7788");
+    // plain text, not markup, however it looks
+    nfe.InfAdic.infCpl = QStringLiteral("PEDIDO DO CLIENTE 7788 <URGENTE> & FRAGIL");
     NotaFiscal& nota = doAutorizada(nfe);
     const TPdfLido pdf = doLer(nota);
 
@@ -144,7 +145,7 @@ TEST_F(DANFeTest, RetratoTrazIdentificacaoPartesTotaisEItens) {
                                   QStringLiteral("32091010"),
                                   QStringLiteral("010"),
                                   QStringLiteral("5401"),
-                                  QStringLiteral("PEDIDO DO CLIENTE 7788"),
+                                  QStringLiteral("PEDIDO DO CLIENTE 7788 <URGENTE> & FRAGIL"),
                                   QStringLiteral("RESERVADO AO FISCO")}) {
         EXPECT_TRUE(texto.contains(trecho)) << trecho.toStdString();
     }
