@@ -177,6 +177,30 @@ TEST_F(DANFeTest, CodigoDeBarrasLidoDaPaginaEAChave) {
     }
 }
 
+// Security-form contingency without a protocol: a second barcode with the NF-e's
+// data (36 digits) in place of the authenticity sentence.
+TEST_F(DANFeTest, ContingenciaFormularioDeSegurancaTrazSegundoCodigoDeBarras) {
+    NotaFiscal& nota = fMotor.NotasFiscais().Add();
+    nota.NFe = doNFeIPI();
+    nota.NFe.Ide.tpEmis = TMotorTipoEmissao::teFSDA;
+    nota.NFe.Ide.dhCont = QDateTime(QDate(2025, 11, 10), QTime(10, 0), QTimeZone(-3 * 3600));
+    nota.NFe.Ide.xJust = QStringLiteral("SEFAZ FORA DO AR HA MAIS DE UMA HORA");
+    nota.GerarXML();
+    const TPdfLido pdf = doLer(nota);
+
+    const QString texto = pdf.Texto();
+    EXPECT_TRUE(texto.contains(QStringLiteral("DADOS DA NF-E")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("EMITIDA EM CONTINGÊNCIA")));
+    QStringList codigos = doLerCodigoBarras(pdf.Imagens(300).value(0)).split(QLatin1Char('\n'));
+    codigos.sort();
+    ASSERT_EQ(codigos.size(), 2) << codigos.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(codigos.contains(nota.NumID()));
+    codigos.removeAll(nota.NumID());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{36}$")).match(codigos.value(0)).hasMatch())
+        << codigos.value(0).toStdString();
+    EXPECT_TRUE(texto.contains(doChaveEmGrupos(codigos.value(0))));
+}
+
 // Item codes in the order they appear in the text, one entry per occurrence.
 QStringList doCodigosItens(const QString& aTexto) {
     static const QRegularExpression codigo(QStringLiteral("\\bP\\d{4}\\b"));
