@@ -815,3 +815,83 @@ TEST(ModelosRelatorio, Inutilizacao) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Relatorio, QuebraReducaoHtmlEGrade) {
+    const QString longo =
+        QStringLiteral("uma frase bastante comprida que não cabe numa linha de quarenta milímetros");
+    const QString modelo = QStringLiteral(R"(<relatorio margens="10 10 10 10" tamanho="10">
+  <banda tipo="titulo" altura="100">
+    <texto x="0" y="0" largura="40" altura="30">%1</texto>
+    <texto x="50" y="0" largura="40" altura="30" quebra="nao">%1</texto>
+    <texto x="100" y="0" largura="40" altura="30">[Textos.Linhas]</texto>
+    <texto x="150" y="0" largura="40" altura="30">a &lt; b</texto>
+    <texto x="0" y="40" largura="20" altura="6" reduzir="sim" margem="0">REDUZIDO PARA CABER</texto>
+    <texto x="0" y="50" largura="100" altura="10" html="sim">Texto <b>negrito</b> e <i>itálico</i><br/>[Textos.Html]</texto>
+    <grade dados="Itens" x="0" y="70" largura="100" alturaCelula="10" colunas="2">
+      <texto x="0" y="0" largura="50" altura="5">célula [Itens.Codigo]</texto>
+    </grade>
+    <texto x="0" y="85" largura="50" altura="5" acompanha="sim">ABAIXO</texto>
+  </banda>
+  <banda tipo="resumo" altura="170"><texto x="0" y="0" largura="50" altura="5">RESUMO</texto></banda>
+</relatorio>)")
+                               .arg(longo);
+    TDadosRelatorio dados = doDadosItens(5);
+    auto& textos = dados.Adicionar(QStringLiteral("Textos"), doCampos({"Linhas", "Html"}));
+    doLinha(textos, {{QStringLiteral("Linhas"), QStringLiteral("primeira\r\nsegunda\nterceira")},
+                     {QStringLiteral("Html"), QStringLiteral("<u>dado</u> em html")}});
+    const TRelatorioPreparado preparado = doPreparar(modelo, dados);
+    const QStringList textosPagina = preparado.Texto(0).split('\n');
+
+    // Wrapped at the width, words kept in order; no wrap when told; explicit breaks always break.
+    const int inicio = static_cast<int>(textosPagina.indexOf(QStringLiteral("uma frase bastante")));
+    ASSERT_GE(inicio, 0) << preparado.Texto(0).toStdString();
+    QStringList quebradas;
+    for (int i = inicio; !textosPagina[i].isEmpty() && textosPagina[i] != longo; ++i) {
+        quebradas << textosPagina[i];
+    }
+    EXPECT_GT(quebradas.size(), 2);
+    EXPECT_EQ(quebradas.join(' '), longo);
+    EXPECT_EQ(textosPagina.count(longo), 1); // quebra="nao": one line
+    EXPECT_TRUE(textosPagina.contains(QStringLiteral("REDUZIDO PARA CABER")));
+    EXPECT_TRUE(preparado.Texto(0).contains(QStringLiteral("\nprimeira\nsegunda\nterceira\n")));
+    EXPECT_TRUE(textosPagina.contains(QStringLiteral("a < b")));
+    EXPECT_TRUE(preparado.Texto(0).contains(QStringLiteral("Texto negrito e itálico\ndado em html")));
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_TRUE(textosPagina.contains(QStringLiteral("célula %1").arg(i)));
+    }
+    // The grid's three rows grow the band by 20 mm: the summary no longer fits on page 1.
+    ASSERT_EQ(preparado.Paginas(), 2);
+    EXPECT_TRUE(preparado.Texto(1).contains(QStringLiteral("RESUMO")));
+
+    const QImage pagina = doPintar(preparado, 0);
+    pagina.save(QDir(doPastaCapturas()).filePath(QStringLiteral("relatorio_textos.png")));
+    // The reduced text stays inside its 20 mm box (page x 10..30 mm, y 50..56 mm).
+    const QRectF reduzido = doCaixaDe(pagina.copy(0, 500, 1000, 60), IsEscuro);
+    EXPECT_GT(reduzido.width(), 15);
+    EXPECT_LE(reduzido.right(), 30.2);
+    // ABAIXO moved down with the grid's growth: 10 + 85 + 20 mm.
+    const QRectF abaixo = doCaixaDe(pagina.copy(0, 1050, 600, 200), IsEscuro);
+    EXPECT_NEAR(105 + abaixo.top(), 115.5, 1.5);
+}
+
+TEST(Relatorio, PdfReprodutivelComDataFixa) {
+    const TRelatorioPreparado preparado = doPreparar(kModeloLista, doDadosItens(2));
+    TMetadadosPdf metadados;
+    metadados.Titulo = QStringLiteral("Nota Fiscal Eletrônica");
+    qputenv("KARDO_PDF_DATA_FIXA", "1");
+    const QByteArray primeiro = preparado.ExportarPDF(metadados);
+    const QByteArray segundo = preparado.ExportarPDF(metadados);
+    qunsetenv("KARDO_PDF_DATA_FIXA");
+    EXPECT_TRUE(primeiro.contains("<xmp:CreateDate>2000-01-01T00:00:00Z</xmp:CreateDate>"));
+    // Qt writes the Info dictionary's /CreationDate from the clock: every other byte is the same.
+    static const QRegularExpression data(QStringLiteral(R"(/CreationDate \(D:[0-9Z+'\-]*\))"));
+    EXPECT_EQ(QString::fromLatin1(primeiro).replace(data, QString()),
+              QString::fromLatin1(segundo).replace(data, QString()));
+    metadados.DataCriacao = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    EXPECT_TRUE(
+        preparado.ExportarPDF(metadados).contains("<xmp:CreateDate>2024-05-06T07:08:09Z</xmp:CreateDate>"));
+}
+
+} // namespace
