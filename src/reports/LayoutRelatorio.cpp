@@ -557,6 +557,9 @@ private:
             QString html = aTexto;
             static const QRegularExpression quebras(QStringLiteral("\r\n|\n|\r"));
             html.replace(quebras, QStringLiteral("<br>"));
+            if (aElemento.Cor != QColor(Qt::black)) {
+                html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(aElemento.Cor.name(), html);
+            }
             documento->setHtml(html);
             documento->setTextWidth(largura / kMmPorPontoMedida);
             medido.AlturaDocumento = documento->size().height() * kMmPorPontoMedida;
