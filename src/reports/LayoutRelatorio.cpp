@@ -110,9 +110,14 @@ public:
         return glifo;
     }
 
+    // Text drawn glyph by glyph without shaping: Latin scripts, general punctuation, currency
+    // and letter-like symbols; anything else (tabs, combining marks, other scripts) is shaped by Qt.
     static bool IsSimples(const QString& aTexto) {
         for (const QChar c : aTexto) {
-            if (c.isSurrogate() || c.unicode() >= 0x0300) {
+            const char16_t u = c.unicode();
+            const bool simples = (u >= 0x20 && u < 0x0300) || (u >= 0x2000 && u < 0x2070) ||
+                                 (u >= 0x20A0 && u < 0x20D0) || (u >= 0x2100 && u < 0x2150);
+            if (!simples) {
                 return false;
             }
         }
@@ -146,7 +151,7 @@ public:
         double x = 0;
         for (const QChar c : aTexto) {
             const TGlifo& glifo = Glifo(medida, c);
-            if (glifo.Indice == 0 && c.isPrint()) {
+            if (glifo.Indice == 0) {
                 return {};
             }
             indices.append(glifo.Indice);
