@@ -72,7 +72,7 @@ public:
         std::map<char16_t, TGlifo> Outros;
     };
 
-    const TMedida& Medida(int aFonte) {
+    TMedida& Medida(int aFonte) {
         if (fMedidas.size() < fFontes.size()) {
             fMedidas.resize(fFontes.size());
         }
@@ -126,7 +126,7 @@ public:
 
     // Width without shaping (glyph advances, no kerning: the same glyphs are painted).
     double Largura(int aFonte, const QString& aTexto) {
-        TMedida& medida = const_cast<TMedida&>(Medida(aFonte));
+        TMedida& medida = Medida(aFonte);
         if (!IsSimples(aTexto)) {
             return medida.Metricas.horizontalAdvance(aTexto) * kMmPorPontoMedida;
         }
@@ -139,7 +139,7 @@ public:
 
     // The line's glyphs; empty when the font lacks one of them (painted as text then).
     QGlyphRun Glifos(int aFonte, const QString& aTexto) {
-        TMedida& medida = const_cast<TMedida&>(Medida(aFonte));
+        TMedida& medida = Medida(aFonte);
         QGlyphRun corrida;
         if (!IsSimples(aTexto) || !medida.Bruta.isValid()) {
             return corrida;
@@ -683,7 +683,6 @@ private:
         bool Cresce = false; // a growing text
         int Inicio = 0;
         int Quantidade = 0;
-        int Linhas = 0; // growing text: lines still to show from Inicio
     };
 
     void doOperacoesElemento(const TElementoModelo& aElemento, const QRectF& aCaixa,
@@ -786,8 +785,7 @@ private:
                 item.Cresce = true;
                 item.Texto = Medir(elemento, TextoConteudo(elemento, aContexto), elemento.Largura);
                 item.Inicio = aInicio != nullptr && aInicio->size() > i ? (*aInicio)[i] : 0;
-                item.Linhas = std::max(0, static_cast<int>(item.Texto.Linhas.size()) - item.Inicio);
-                item.Quantidade = item.Linhas;
+                item.Quantidade = std::max(0, static_cast<int>(item.Texto.Linhas.size()) - item.Inicio);
             } else if (elemento.Tipo == TTipoElemento::Grade) {
                 const int linhas = fDados.Procurar(elemento.Dados)->Linhas();
                 const int filas = (linhas + elemento.Colunas - 1) / elemento.Colunas;

@@ -912,3 +912,30 @@ TEST(Relatorio, PdfReprodutivelComDataFixa) {
 }
 
 } // namespace
+
+namespace {
+
+// A relative image path is read beside the template file, whatever the working folder.
+TEST(Relatorio, ImagemDeArquivoAoLadoDoModelo) {
+    QTemporaryDir pasta;
+    QDir(pasta.path()).mkpath(QStringLiteral("imagens"));
+    QFile imagem(pasta.filePath(QStringLiteral("imagens/logo.png")));
+    ASSERT_TRUE(imagem.open(QIODevice::WriteOnly));
+    imagem.write(doPng(Qt::blue));
+    imagem.close();
+    QFile modelo(pasta.filePath(QStringLiteral("LOGO.krt")));
+    ASSERT_TRUE(modelo.open(QIODevice::WriteOnly));
+    modelo.write(R"(<relatorio margens="10 10 10 10"><banda tipo="titulo" altura="30">
+<imagem x="0" y="0" largura="40" altura="20" arquivo="imagens/logo.png" ajuste="esticar"/></banda></relatorio>)");
+    modelo.close();
+
+    TPastaTeste outraPasta; // a different working folder
+    TRelatorio relatorio;
+    relatorio.CarregarModeloArquivo(modelo.fileName());
+    const QRectF logo = doCaixaDe(doPintar(relatorio.Preparar(TDadosRelatorio()), 0), IsAzul);
+    EXPECT_NEAR(logo.left(), 10, 0.3);
+    EXPECT_NEAR(logo.width(), 40, 0.3);
+    EXPECT_NEAR(logo.height(), 20, 0.3);
+}
+
+} // namespace
