@@ -57,10 +57,19 @@ QPaintDevice* doDispositivoDocumentos() {
 class TMedidor {
 public:
     explicit TMedidor(std::vector<TFonteModelo>& aFontes)
-        : fFontes(aFontes), fDispositivo(1, 1, QImage::Format_Mono) {
-        const int pontosPorMetro = static_cast<int>(std::lround(kDpiMedida / 0.0254));
-        fDispositivo.setDotsPerMeterX(pontosPorMetro);
-        fDispositivo.setDotsPerMeterY(pontosPorMetro);
+        : fFontes(aFontes), fDispositivo(DispositivoMedida()) {}
+
+    // The virtual device of kDpiMedida. Shared and never destroyed before exit: the rich-text
+    // documents kept in the display lists stay laid out for it.
+    static QImage& DispositivoMedida() {
+        static QImage dispositivo = [] {
+            QImage imagem(1, 1, QImage::Format_Mono);
+            const int pontosPorMetro = static_cast<int>(std::lround(kDpiMedida / 0.0254));
+            imagem.setDotsPerMeterX(pontosPorMetro);
+            imagem.setDotsPerMeterY(pontosPorMetro);
+            return imagem;
+        }();
+        return dispositivo;
     }
 
     struct TGlifo {
@@ -78,7 +87,7 @@ public:
         std::map<char16_t, TGlifo> Outros;
     };
 
-    const TMedida& Medida(int aFonte) {
+    TMedida& Medida(int aFonte) {
         if (fMedidas.size() < fFontes.size()) {
             fMedidas.resize(fFontes.size());
         }
@@ -116,9 +125,14 @@ public:
         return glifo;
     }
 
+    // Text drawn glyph by glyph without shaping: Latin scripts, general punctuation, currency
+    // and letter-like symbols; anything else (tabs, combining marks, other scripts) is shaped by Qt.
     static bool IsSimples(const QString& aTexto) {
         for (const QChar c : aTexto) {
-            if (c.isSurrogate() || c.unicode() >= 0x0300) {
+            const char16_t u = c.unicode();
+            const bool simples = (u >= 0x20 && u < 0x0300) || (u >= 0x2000 && u < 0x2070) ||
+                                 (u >= 0x20A0 && u < 0x20D0) || (u >= 0x2100 && u < 0x2150);
+            if (!simples) {
                 return false;
             }
         }
@@ -127,7 +141,7 @@ public:
 
     // Width without shaping (glyph advances, no kerning: the same glyphs are painted).
     double Largura(int aFonte, const QString& aTexto) {
-        TMedida& medida = const_cast<TMedida&>(Medida(aFonte));
+        TMedida& medida = Medida(aFonte);
         if (!IsSimples(aTexto)) {
             return medida.Metricas.horizontalAdvance(aTexto) * kMmPorPontoMedida;
         }
@@ -140,7 +154,7 @@ public:
 
     // The line's glyphs; empty when the font lacks one of them (painted as text then).
     QGlyphRun Glifos(int aFonte, const QString& aTexto) {
-        TMedida& medida = const_cast<TMedida&>(Medida(aFonte));
+        TMedida& medida = Medida(aFonte);
         QGlyphRun corrida;
         if (!IsSimples(aTexto) || !medida.Bruta.isValid()) {
             return corrida;
@@ -152,7 +166,7 @@ public:
         double x = 0;
         for (const QChar c : aTexto) {
             const TGlifo& glifo = Glifo(medida, c);
-            if (glifo.Indice == 0 && c.isPrint()) {
+            if (glifo.Indice == 0) {
                 return {};
             }
             indices.append(glifo.Indice);
@@ -179,7 +193,7 @@ public:
 
 private:
     std::vector<TFonteModelo>& fFontes;
-    QImage fDispositivo;
+    QImage& fDispositivo;
     std::vector<std::unique_ptr<TMedida>> fMedidas;
 };
 
@@ -565,6 +579,9 @@ private:
             QString html = aTexto;
             static const QRegularExpression quebras(QStringLiteral("\r\n|\n|\r"));
             html.replace(quebras, QStringLiteral("<br>"));
+            if (aElemento.Cor != QColor(Qt::black)) {
+                html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(aElemento.Cor.name(), html);
+            }
             documento->setHtml(html);
             documento->setTextWidth(largura / kMmPorPontoMedida);
             medido.AlturaDocumento = documento->size().height() * kMmPorPontoMedida;
@@ -617,6 +634,7 @@ private:
             aOperacao.Tipo = TOperacaoRelatorio::TTipo::Html;
             aOperacao.Margem = aElemento.Margem;
             aOperacao.Texto = aMedido.Documento->toPlainText();
+            aOperacao.Texto.replace(QChar::LineSeparator, '\n').replace(QChar::ParagraphSeparator, '\n');
             return;
         }
         const QSizeF quadro = doQuadro(aElemento, aOperacao.Caixa.width(), aOperacao.Caixa.height());
@@ -682,7 +700,6 @@ private:
         bool Cresce = false; // a growing text
         int Inicio = 0;
         int Quantidade = 0;
-        int Linhas = 0; // growing text: lines still to show from Inicio
     };
 
     void doOperacoesElemento(const TElementoModelo& aElemento, const QRectF& aCaixa,
@@ -785,8 +802,7 @@ private:
                 item.Cresce = true;
                 item.Texto = Medir(elemento, TextoConteudo(elemento, aContexto), elemento.Largura);
                 item.Inicio = aInicio != nullptr && aInicio->size() > i ? (*aInicio)[i] : 0;
-                item.Linhas = std::max(0, static_cast<int>(item.Texto.Linhas.size()) - item.Inicio);
-                item.Quantidade = item.Linhas;
+                item.Quantidade = std::max(0, static_cast<int>(item.Texto.Linhas.size()) - item.Inicio);
             } else if (elemento.Tipo == TTipoElemento::Grade) {
                 const int linhas = fDados.Procurar(elemento.Dados)->Linhas();
                 const int filas = (linhas + elemento.Colunas - 1) / elemento.Colunas;

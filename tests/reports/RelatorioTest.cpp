@@ -53,6 +53,56 @@ int doContar(const QString& aTexto, const QString& aTrecho) {
     return static_cast<int>(aTexto.count(aTrecho));
 }
 
+// The page painted at 10 px/mm on white.
+QImage doPintar(const TRelatorioPreparado& aPreparado, int aPagina) {
+    const QSizeF tamanho = aPreparado.Layout().fullRect(QPageLayout::Millimeter).size();
+    QImage imagem((tamanho * 10).toSize(), QImage::Format_RGB32);
+    imagem.setDotsPerMeterX(10000);
+    imagem.setDotsPerMeterY(10000);
+    imagem.fill(Qt::white);
+    QPainter painter(&imagem);
+    painter.scale(10, 10);
+    aPreparado.PintarPagina(aPagina, painter);
+    return imagem;
+}
+
+// Box (in mm) of the pixels matching the predicate.
+QRectF doCaixaDe(const QImage& aImagem, const std::function<bool(QRgb)>& aCor) {
+    int x0 = aImagem.width(), y0 = aImagem.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < aImagem.height(); ++y) {
+        const auto* linha = reinterpret_cast<const QRgb*>(aImagem.constScanLine(y));
+        for (int x = 0; x < aImagem.width(); ++x) {
+            if (aCor(linha[x])) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    return x1 < 0 ? QRectF() : QRectF(x0 / 10.0, y0 / 10.0, (x1 - x0 + 1) / 10.0, (y1 - y0 + 1) / 10.0);
+}
+
+bool IsVermelho(QRgb aCor) {
+    return qRed(aCor) > 200 && qGreen(aCor) < 80 && qBlue(aCor) < 80;
+}
+bool IsAzul(QRgb aCor) {
+    return qBlue(aCor) > 200 && qRed(aCor) < 80 && qGreen(aCor) < 80;
+}
+bool IsEscuro(QRgb aCor) {
+    return qGray(aCor) < 128;
+}
+
+QByteArray doPng(const QColor& aCor) {
+    QImage imagem(40, 20, QImage::Format_RGB32);
+    imagem.fill(aCor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagem.save(&buffer, "PNG");
+    return bytes;
+}
+
 // A4, 10 mm margins: 277 mm of height; header 20 + footer 10 + data header 7 leave 240 mm,
 // 24 detail rows of 10 mm per page.
 const QString kModeloLista = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -161,11 +211,28 @@ TEST(Relatorio, PdfComMetadadosFontesEmbutidasEArquivoNovo) {
         EXPECT_TRUE(fonte.endsWith(QLatin1String(" yes"))) << fonte.toStdString();
     }
     EXPECT_FALSE(doFontesPdf(pdf).isEmpty());
+    const QString info = doInfoPdf(pdf);
+    EXPECT_TRUE(info.contains(QStringLiteral("Title:           Nota Fiscal Eletrônica")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Creator:         Kardo Sistemas")));
+    EXPECT_TRUE(info.contains(QStringLiteral("Page size:       595 x 842 pts (A4)")));
     EXPECT_TRUE(pdf.contains("Kardo Sistemas"));
     EXPECT_TRUE(pdf.contains("Assunto do documento"));
     EXPECT_TRUE(pdf.contains("nfe, danfe"));
 
-    // A file in folders that do not exist yet; same bytes as in memory apart from the dates.
+    // Landscape: the page turns, the content keeps its place from the page corner.
+    const TRelatorioPreparado paisagem = doPreparar(
+        QStringLiteral("<relatorio orientacao=\"paisagem\" margens=\"10 10 10 10\"><banda tipo=\"titulo\" "
+                       "altura=\"10\"><texto x=\"0\" y=\"0\" largura=\"270\" altura=\"10\">paisagem</texto>"
+                       "</banda></relatorio>"),
+        dados);
+    EXPECT_TRUE(
+        doInfoPdf(paisagem.ExportarPDF({})).contains(QStringLiteral("Page size:       842 x 595 pts (A4)")));
+    const QRectF tinta = doCaixaDe(doPintar(paisagem, 0), IsEscuro);
+    EXPECT_NEAR(tinta.left(), 10.5, 0.5);
+    EXPECT_LT(tinta.top(), 13);
+
+    // A file in folders that do not exist yet.
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("a/b/nota-nfe.pdf"));
     preparado.ExportarPDF(metadados, arquivo);
@@ -499,56 +566,6 @@ TEST(Relatorio, ExportacaoQueFalhaNaoDeixaArquivo) {
               QStringLiteral("Erro [EXPORTAR PDF]: a saída não aceita escrita."));
 }
 
-// The page painted at 10 px/mm on white.
-QImage doPintar(const TRelatorioPreparado& aPreparado, int aPagina) {
-    const QSizeF tamanho = aPreparado.Layout().fullRect(QPageLayout::Millimeter).size();
-    QImage imagem((tamanho * 10).toSize(), QImage::Format_RGB32);
-    imagem.setDotsPerMeterX(10000);
-    imagem.setDotsPerMeterY(10000);
-    imagem.fill(Qt::white);
-    QPainter painter(&imagem);
-    painter.scale(10, 10);
-    aPreparado.PintarPagina(aPagina, painter);
-    return imagem;
-}
-
-// Box (in mm) of the pixels matching the predicate.
-QRectF doCaixaDe(const QImage& aImagem, const std::function<bool(QRgb)>& aCor) {
-    int x0 = aImagem.width(), y0 = aImagem.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < aImagem.height(); ++y) {
-        const auto* linha = reinterpret_cast<const QRgb*>(aImagem.constScanLine(y));
-        for (int x = 0; x < aImagem.width(); ++x) {
-            if (aCor(linha[x])) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-        }
-    }
-    return x1 < 0 ? QRectF() : QRectF(x0 / 10.0, y0 / 10.0, (x1 - x0 + 1) / 10.0, (y1 - y0 + 1) / 10.0);
-}
-
-bool IsVermelho(QRgb aCor) {
-    return qRed(aCor) > 200 && qGreen(aCor) < 80 && qBlue(aCor) < 80;
-}
-bool IsAzul(QRgb aCor) {
-    return qBlue(aCor) > 200 && qRed(aCor) < 80 && qGreen(aCor) < 80;
-}
-bool IsEscuro(QRgb aCor) {
-    return qGray(aCor) < 128;
-}
-
-QByteArray doPng(const QColor& aCor) {
-    QImage imagem(40, 20, QImage::Format_RGB32);
-    imagem.fill(aCor);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    imagem.save(&buffer, "PNG");
-    return bytes;
-}
-
 TEST(Relatorio, PosicoesNaPaginaPintada) {
     const QString modelo = QStringLiteral(R"(<relatorio margens="10 10 10 10">
   <banda tipo="fundo" camada="frente"><retangulo x="150" y="100" largura="20" altura="20" fundo="#0000FF" espessura="0"/></banda>
@@ -812,6 +829,113 @@ TEST(ModelosRelatorio, Inutilizacao) {
         EXPECT_TRUE(texto.contains(QString::fromUtf8(trecho))) << trecho;
     }
     doCompararGolden(preparado.ExportarPDF({}), QStringLiteral("inutilizacao.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Relatorio, QuebraReducaoHtmlEGrade) {
+    const QString longo =
+        QStringLiteral("uma frase bastante comprida que não cabe numa linha de quarenta milímetros");
+    const QString modelo = QStringLiteral(R"(<relatorio margens="10 10 10 10" tamanho="10">
+  <banda tipo="titulo" altura="100">
+    <texto x="0" y="0" largura="40" altura="30">%1</texto>
+    <texto x="50" y="0" largura="40" altura="30" quebra="nao">%1</texto>
+    <texto x="100" y="0" largura="40" altura="30">[Textos.Linhas]</texto>
+    <texto x="150" y="0" largura="40" altura="30">a &lt; b</texto>
+    <texto x="0" y="40" largura="20" altura="6" reduzir="sim" margem="0">REDUZIDO PARA CABER</texto>
+    <texto x="0" y="50" largura="100" altura="10" html="sim">Texto <b>negrito</b> e <i>itálico</i><br/>[Textos.Html]</texto>
+    <grade dados="Itens" x="0" y="70" largura="100" alturaCelula="10" colunas="2">
+      <texto x="0" y="0" largura="50" altura="5">célula [Itens.Codigo]</texto>
+    </grade>
+    <texto x="0" y="85" largura="50" altura="5" acompanha="sim">ABAIXO</texto>
+  </banda>
+  <banda tipo="resumo" altura="170"><texto x="0" y="0" largura="50" altura="5">RESUMO</texto></banda>
+</relatorio>)")
+                               .arg(longo);
+    TDadosRelatorio dados = doDadosItens(5);
+    auto& textos = dados.Adicionar(QStringLiteral("Textos"), doCampos({"Linhas", "Html"}));
+    doLinha(textos, {{QStringLiteral("Linhas"), QStringLiteral("primeira\r\nsegunda\nterceira")},
+                     {QStringLiteral("Html"), QStringLiteral("<u>dado</u> em html")}});
+    const TRelatorioPreparado preparado = doPreparar(modelo, dados);
+    const QStringList textosPagina = preparado.Texto(0).split('\n');
+
+    // Wrapped at the width, words kept in order; no wrap when told; explicit breaks always break.
+    const int inicio = static_cast<int>(textosPagina.indexOf(QStringLiteral("uma frase bastante")));
+    ASSERT_GE(inicio, 0) << preparado.Texto(0).toStdString();
+    QStringList quebradas;
+    for (int i = inicio; !textosPagina[i].isEmpty() && textosPagina[i] != longo; ++i) {
+        quebradas << textosPagina[i];
+    }
+    EXPECT_GT(quebradas.size(), 2);
+    EXPECT_EQ(quebradas.join(' '), longo);
+    EXPECT_EQ(textosPagina.count(longo), 1); // quebra="nao": one line
+    EXPECT_TRUE(textosPagina.contains(QStringLiteral("REDUZIDO PARA CABER")));
+    EXPECT_TRUE(preparado.Texto(0).contains(QStringLiteral("\nprimeira\nsegunda\nterceira\n")));
+    EXPECT_TRUE(textosPagina.contains(QStringLiteral("a < b")));
+    EXPECT_TRUE(preparado.Texto(0).contains(QStringLiteral("Texto negrito e itálico\ndado em html")));
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_TRUE(textosPagina.contains(QStringLiteral("célula %1").arg(i)));
+    }
+    // The grid's three rows grow the band by 20 mm: the summary no longer fits on page 1.
+    ASSERT_EQ(preparado.Paginas(), 2);
+    EXPECT_TRUE(preparado.Texto(1).contains(QStringLiteral("RESUMO")));
+
+    const QImage pagina = doPintar(preparado, 0);
+    pagina.save(QDir(doPastaCapturas()).filePath(QStringLiteral("relatorio_textos.png")));
+    // The reduced text stays inside its 20 mm box (page x 10..30 mm, y 50..56 mm).
+    const QRectF reduzido = doCaixaDe(pagina.copy(0, 500, 1000, 60), IsEscuro);
+    EXPECT_GT(reduzido.width(), 15);
+    EXPECT_LE(reduzido.right(), 30.2);
+    // ABAIXO moved down with the grid's growth: 10 + 85 + 20 mm.
+    const QRectF abaixo = doCaixaDe(pagina.copy(0, 1050, 600, 200), IsEscuro);
+    EXPECT_NEAR(105 + abaixo.top(), 115.5, 1.5);
+}
+
+TEST(Relatorio, PdfReprodutivelComDataFixa) {
+    const TRelatorioPreparado preparado = doPreparar(kModeloLista, doDadosItens(2));
+    TMetadadosPdf metadados;
+    metadados.Titulo = QStringLiteral("Nota Fiscal Eletrônica");
+    qputenv("KARDO_PDF_DATA_FIXA", "1");
+    const QByteArray primeiro = preparado.ExportarPDF(metadados);
+    const QByteArray segundo = preparado.ExportarPDF(metadados);
+    qunsetenv("KARDO_PDF_DATA_FIXA");
+    EXPECT_TRUE(primeiro.contains("<xmp:CreateDate>2000-01-01T00:00:00Z</xmp:CreateDate>"));
+    // Qt writes the Info dictionary's /CreationDate from the clock: every other byte is the same.
+    static const QRegularExpression data(QStringLiteral(R"(/CreationDate \(D:[0-9Z+'\-]*\))"));
+    EXPECT_EQ(QString::fromLatin1(primeiro).replace(data, QString()),
+              QString::fromLatin1(segundo).replace(data, QString()));
+    metadados.DataCriacao = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    EXPECT_TRUE(
+        preparado.ExportarPDF(metadados).contains("<xmp:CreateDate>2024-05-06T07:08:09Z</xmp:CreateDate>"));
+}
+
+} // namespace
+
+namespace {
+
+// A relative image path is read beside the template file, whatever the working folder.
+TEST(Relatorio, ImagemDeArquivoAoLadoDoModelo) {
+    QTemporaryDir pasta;
+    QDir(pasta.path()).mkpath(QStringLiteral("imagens"));
+    QFile imagem(pasta.filePath(QStringLiteral("imagens/logo.png")));
+    ASSERT_TRUE(imagem.open(QIODevice::WriteOnly));
+    imagem.write(doPng(Qt::blue));
+    imagem.close();
+    QFile modelo(pasta.filePath(QStringLiteral("LOGO.krt")));
+    ASSERT_TRUE(modelo.open(QIODevice::WriteOnly));
+    modelo.write(R"(<relatorio margens="10 10 10 10"><banda tipo="titulo" altura="30">
+<imagem x="0" y="0" largura="40" altura="20" arquivo="imagens/logo.png" ajuste="esticar"/></banda></relatorio>)");
+    modelo.close();
+
+    TPastaTeste outraPasta; // a different working folder
+    TRelatorio relatorio;
+    relatorio.CarregarModeloArquivo(modelo.fileName());
+    const QRectF logo = doCaixaDe(doPintar(relatorio.Preparar(TDadosRelatorio()), 0), IsAzul);
+    EXPECT_NEAR(logo.left(), 10, 0.3);
+    EXPECT_NEAR(logo.width(), 40, 0.3);
+    EXPECT_NEAR(logo.height(), 20, 0.3);
 }
 
 } // namespace
