@@ -201,6 +201,25 @@ TEST_F(DANFeTest, ContingenciaFormularioDeSegurancaTrazSegundoCodigoDeBarras) {
     EXPECT_TRUE(texto.contains(doChaveEmGrupos(codigos.value(0))));
 }
 
+// The ISSQN box only for a document with services.
+TEST_F(DANFeTest, QuadroDoISSQNSoComServicos) {
+    for (const bool servicos : {false, true}) {
+        SCOPED_TRACE(servicos);
+        fMotor.NotasFiscais().Clear();
+        TNFe nfe = doNFeIPI();
+        nfe.Emit.IM = QStringLiteral("4455667");
+        if (servicos) {
+            nfe.Total.ISSQNtot.vServ = 350;
+            nfe.Total.ISSQNtot.vBC = 350;
+            nfe.Total.ISSQNtot.vISS = 17.5;
+        }
+        const QString texto = doLer(doAutorizada(nfe)).Texto();
+        EXPECT_EQ(texto.contains(QStringLiteral("CÁLCULO DO ISSQN")), servicos);
+        EXPECT_EQ(texto.contains(QStringLiteral("4455667")), servicos);
+        EXPECT_EQ(texto.contains(QStringLiteral("17,50")), servicos);
+    }
+}
+
 // Item codes in the order they appear in the text, one entry per occurrence.
 QStringList doCodigosItens(const QString& aTexto) {
     static const QRegularExpression codigo(QStringLiteral("\\bP\\d{4}\\b"));
