@@ -220,6 +220,28 @@ TEST_F(DANFeTest, QuadroDoISSQNSoComServicos) {
     }
 }
 
+// The issuer's logo beside its name, in the issuer box.
+TEST_F(DANFeTest, LogotipoNoQuadroDoEmitente) {
+    TPastaTeste pasta;
+    QImage logo(120, 120, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(pasta.Arquivo(QStringLiteral("logo.png"))));
+    fConf.Logo = pasta.Arquivo(QStringLiteral("logo.png"));
+    const TPdfLido pdf = doLer(doAutorizada(doNFeIPI()));
+
+    EXPECT_TRUE(pdf.Texto().contains(QStringLiteral("KARDO COMERCIO DE MATERIAIS LTDA")));
+    const QImage pagina(pdf.Imagens(60).value(0));
+    ASSERT_FALSE(pagina.isNull());
+    // the logo box: 24 mm square, 6.5 mm from the left edge and 29 mm from the top
+    const auto pixel = [&](double aXmm, double aYmm) {
+        return pagina.pixelColor(qRound(aXmm * 60 / 25.4), qRound(aYmm * 60 / 25.4));
+    };
+    const QColor centro = pixel(18.5, 41);
+    EXPECT_GT(centro.red(), 200);
+    EXPECT_LT(centro.green(), 60);
+    EXPECT_NE(pixel(60, 41), centro); // the name and address, not the logo
+}
+
 // Item codes in the order they appear in the text, one entry per occurrence.
 QStringList doCodigosItens(const QString& aTexto) {
     static const QRegularExpression codigo(QStringLiteral("\\bP\\d{4}\\b"));
