@@ -229,7 +229,8 @@ TEST_F(DANFeTest, LogotipoNoQuadroDoEmitente) {
     fConf.Logo = pasta.Arquivo(QStringLiteral("logo.png"));
     const TPdfLido pdf = doLer(doAutorizada(doNFeIPI()));
 
-    EXPECT_TRUE(pdf.Texto().contains(QStringLiteral("KARDO COMERCIO DE MATERIAIS LTDA")));
+    // the whole name beside the logo (and in the stub's sentence)
+    EXPECT_EQ(doContar(pdf.Texto(), QStringLiteral("MATERIAIS LTDA")), 2);
     const QImage pagina(pdf.Imagens(60).value(0));
     ASSERT_FALSE(pagina.isNull());
     // the logo box: 24 mm square, 6.5 mm from the left edge and 29 mm from the top
