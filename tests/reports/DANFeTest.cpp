@@ -75,6 +75,8 @@ public:
     int Paginas() const { return doPaginasPdf(fPdf); }
     QString Texto() const { return fTextos.join(QLatin1Char('\n')); }
     QString Texto(int aPagina) const { return fTextos.value(aPagina); }
+    // In reading order, every run of white space one space (a sentence across wrapped lines).
+    QString TextoCorrido() const { return doTextoPdf(fPdf, false).simplified(); }
     // Pages rendered at aDpi into the test's folder, in page order.
     QStringList Imagens(int aDpi) const { return doRenderizarPdf(fPdf, aDpi, fPasta.Caminho()); }
 
@@ -119,6 +121,7 @@ TEST_F(DANFeTest, RetratoTrazIdentificacaoPartesTotaisEItens) {
     nfe.Det[0].infAdProd = QStringLiteral("LOTE 2025-44 COR BRANCO NEVE|VALIDADE 24 MESES");
     // plain text, not markup, however it looks
     nfe.InfAdic.infCpl = QStringLiteral("PEDIDO DO CLIENTE 7788 <URGENTE> & FRAGIL");
+    fConf.ExibeResumoCanhoto = true;
     NotaFiscal& nota = doAutorizada(nfe);
     const TPdfLido pdf = doLer(nota);
 
@@ -131,6 +134,7 @@ TEST_F(DANFeTest, RetratoTrazIdentificacaoPartesTotaisEItens) {
                                   QStringLiteral("KARDO COMERCIO DE MATERIAIS LTDA"),
                                   QStringLiteral("RECEBEMOS DE KARDO COMERCIO DE MATERIAIS LTDA"),
                                   QStringLiteral("DATA DE RECEBIMENTO"),
+                                  QStringLiteral("Valor Total: 1.072,00"),
                                   QStringLiteral("CLIENTE EXEMPLO LTDA"),
                                   QStringLiteral("CAMPINAS"),
                                   QStringLiteral("VENDA DE MERCADORIA"),
@@ -341,12 +345,13 @@ TEST_F(DANFeTest, PaisagemComCanhotoAoLadoEQuadroDePagamento) {
     const QImage pagina(imagens.value(0));
     EXPECT_GT(pagina.width(), pagina.height());
     EXPECT_EQ(doLerCodigoBarras(imagens.value(0)), nota.NumID());
+    EXPECT_TRUE(pdf.TextoCorrido().contains(QStringLiteral("NOTA FISCAL ELETRÔNICA INDICADA AO LADO")));
     const QString texto = pdf.Texto();
     for (const QString& trecho :
-         {QStringLiteral("INDICADA AO LADO"), QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"),
-          doChaveEmGrupos(nota.NumID()), QStringLiteral("CLIENTE EXEMPLO LTDA"),
-          QStringLiteral("TINTA ACRILICA FOSCA BRANCA 18L"), doMoeda(nota.NFe.Total.ICMSTot.vNF),
-          QStringLiteral("PAGAMENTO"), QStringLiteral("Boleto Bancário")}) {
+         {QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), doChaveEmGrupos(nota.NumID()),
+          QStringLiteral("CLIENTE EXEMPLO LTDA"), QStringLiteral("TINTA ACRILICA FOSCA BRANCA 18L"),
+          doMoeda(nota.NFe.Total.ICMSTot.vNF), QStringLiteral("PAGAMENTO"),
+          QStringLiteral("Boleto Bancário")}) {
         EXPECT_TRUE(texto.contains(trecho)) << trecho.toStdString();
     }
 }
