@@ -4,8 +4,8 @@
 
 #include "MainBench.h"
 #include "nfe/MotorNFe.h"
+#include "nfe/apoio/DocumentosNFeTeste.h"
 #include "reports/MotorNFeDANFEFR.h"
-#include "apoio/DocumentosNFeTeste.h"
 
 #include <QBuffer>
 

@@ -48,7 +48,9 @@ QString TMotorNFe::ImprimirEventoPDF() const {
     return doComponenteDANFE(DANFE()).ImprimirEVENTOPDF(fEventoNFe, nota);
 }
 
-void TMotorNFe::ImprimirInutilizacao() const { doComponenteDANFE(DANFE()).ImprimirINUTILIZACAO(&fInutNFe); }
+void TMotorNFe::ImprimirInutilizacao() const {
+    doComponenteDANFE(DANFE()).ImprimirINUTILIZACAO(&fInutNFe);
+}
 
 QString TMotorNFe::ImprimirInutilizacaoPDF() const {
     return doComponenteDANFE(DANFE()).ImprimirINUTILIZACAOPDF(&fInutNFe);

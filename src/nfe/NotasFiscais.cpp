@@ -110,7 +110,8 @@ QString doTextoDoArquivoXml(const QByteArray& aBytes) {
 // ---------------------------------------------------------------- NotaFiscal
 NotaFiscal::NotaFiscal(const TConfiguracoesNFe& aConf, TSorteioCodigo aSorteio, TDFeSSL* aSSL,
                        const TAntesDeAssinar* aAntesDeAssinar, const TNotasFiscais* aColecao)
-    : fConf(aConf), fSSL(aSSL), fAntesDeAssinar(aAntesDeAssinar), fColecao(aColecao), fWriter(NFe), fReader(NFe) {
+    : fConf(aConf), fSSL(aSSL), fAntesDeAssinar(aAntesDeAssinar), fColecao(aColecao), fWriter(NFe),
+      fReader(NFe) {
     fWriter.SorteioCodigo = std::move(aSorteio);
 }
 
@@ -248,14 +249,18 @@ void NotaFiscal::Imprimir() const {
 }
 
 QString NotaFiscal::ImprimirPDF() const {
-    return doComponenteDANFE(fColecao != nullptr ? fColecao->DANFE() : nullptr).ImprimirDANFEPDF(this, nullptr);
+    return doComponenteDANFE(fColecao != nullptr ? fColecao->DANFE() : nullptr)
+        .ImprimirDANFEPDF(this, nullptr);
 }
 
 void NotaFiscal::ImprimirPDF(QIODevice& aStream) const {
-    doComponenteDANFE(fColecao != nullptr ? fColecao->DANFE() : nullptr).ImprimirDANFEPDF(this, nullptr, &aStream);
+    doComponenteDANFE(fColecao != nullptr ? fColecao->DANFE() : nullptr)
+        .ImprimirDANFEPDF(this, nullptr, &aStream);
 }
 
-void TNotasFiscais::Imprimir() const { doComponenteDANFE(fDANFE).ImprimirDANFE(nullptr, this); }
+void TNotasFiscais::Imprimir() const {
+    doComponenteDANFE(fDANFE).ImprimirDANFE(nullptr, this);
+}
 
 QStringList TNotasFiscais::ImprimirPDF() const {
     TMotorNFeDANFEClass& danfe = doComponenteDANFE(fDANFE);

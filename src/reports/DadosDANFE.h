@@ -21,8 +21,8 @@ void doPreencherDadosNFe(TDadosRelatorio& aDados, const NotaFiscal& aNota, const
 
 // Eventos from the event (with its answer); the NF-e datasets too when aNota is
 // given. Variable PossuiNFe tells the template which.
-void doPreencherDadosEvento(TDadosRelatorio& aDados, const TInfEventoCollectionItem& aEvento, const NotaFiscal* aNota,
-                            const TMotorNFeDANFEClass& aConf);
+void doPreencherDadosEvento(TDadosRelatorio& aDados, const TInfEventoCollectionItem& aEvento,
+                            const NotaFiscal* aNota, const TMotorNFeDANFEClass& aConf);
 
 // Inutilizacao from the voiding's answer (and request).
 void doPreencherDadosInutilizacao(TDadosRelatorio& aDados, const TinutNFe& aInutilizacao,

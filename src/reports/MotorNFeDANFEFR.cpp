@@ -44,8 +44,9 @@ QString doCaracteresId(const QString& aId) {
 
 void doConferirItens(const NotaFiscal& aNFe) {
     if (aNFe.NFe.Det.empty()) {
-        throw EKardoException(QStringLiteral("A NF-e %1 não tem itens: não há produtos para imprimir no DANFE.")
-                                  .arg(doCaracteresId(aNFe.NFe.infNFe.ID)));
+        throw EKardoException(
+            QStringLiteral("A NF-e %1 não tem itens: não há produtos para imprimir no DANFE.")
+                .arg(doCaracteresId(aNFe.NFe.infNFe.ID)));
     }
 }
 
@@ -73,12 +74,15 @@ void doConferirInutilizacao(const TinutNFe* aInutilizacao) {
 }
 
 QString doIdInutilizacao(const TinutNFe& aInutilizacao) {
-    return aInutilizacao.RetInutNFe.Id.isEmpty() ? aInutilizacao.IDInutilizacao() : aInutilizacao.RetInutNFe.Id;
+    return aInutilizacao.RetInutNFe.Id.isEmpty() ? aInutilizacao.IDInutilizacao()
+                                                 : aInutilizacao.RetInutNFe.Id;
 }
 
 } // namespace
 
-TMotorNFeDANFEFR::TMotorNFeDANFEFR() { doCriarConjuntosDANFE(fDados); }
+TMotorNFeDANFEFR::TMotorNFeDANFEFR() {
+    doCriarConjuntosDANFE(fDados);
+}
 
 TMotorNFeDANFEFR::~TMotorNFeDANFEFR() = default;
 
@@ -132,7 +136,8 @@ const TRelatorioPreparado& TMotorNFeDANFEFR::PrepararDANFE(const NotaFiscal& aNF
     return doPreparar(TTipoModelo::DANFE);
 }
 
-const TRelatorioPreparado& TMotorNFeDANFEFR::PrepararEVENTO(const TEventoNFe& aEventos, const NotaFiscal* aNFe) {
+const TRelatorioPreparado& TMotorNFeDANFEFR::PrepararEVENTO(const TEventoNFe& aEventos,
+                                                            const NotaFiscal* aNFe) {
     doModelo(TTipoModelo::Evento);
     const TInfEventoCollectionItem& evento = doEventoEscolhido(aEventos, IndexImpressaoEventosIndividual);
     doPreencherDadosEvento(fDados, evento, aNFe, *this);
@@ -218,12 +223,13 @@ void TMotorNFeDANFEFR::ImprimirDANFE(const NotaFiscal* aNFe, const TNotasFiscais
     }
 }
 
-QString TMotorNFeDANFEFR::ImprimirDANFEPDF(const NotaFiscal* aNFe, const TNotasFiscais* aNotas, QIODevice* aStream) {
+QString TMotorNFeDANFEFR::ImprimirDANFEPDF(const NotaFiscal* aNFe, const TNotasFiscais* aNotas,
+                                           QIODevice* aStream) {
     const NotaFiscal& nota = doNotaUnica(aNFe, aNotas);
     PrepararDANFE(nota);
-    return doExportar(doMetadados(kTituloNFe, Sistema),
-                      aStream != nullptr ? QString() : doNomePDF(nota.NFe.infNFe.ID, QStringLiteral("-nfe.pdf")),
-                      aStream);
+    return doExportar(
+        doMetadados(kTituloNFe, Sistema),
+        aStream != nullptr ? QString() : doNomePDF(nota.NFe.infNFe.ID, QStringLiteral("-nfe.pdf")), aStream);
 }
 
 void TMotorNFeDANFEFR::ImprimirEVENTO(const TEventoNFe& aEventos, const NotaFiscal* aNFe) {
@@ -231,13 +237,14 @@ void TMotorNFeDANFEFR::ImprimirEVENTO(const TEventoNFe& aEventos, const NotaFisc
     doApresentar(kTituloEventos);
 }
 
-QString TMotorNFeDANFEFR::ImprimirEVENTOPDF(const TEventoNFe& aEventos, const NotaFiscal* aNFe, QIODevice* aStream) {
+QString TMotorNFeDANFEFR::ImprimirEVENTOPDF(const TEventoNFe& aEventos, const NotaFiscal* aNFe,
+                                            QIODevice* aStream) {
     PrepararEVENTO(aEventos, aNFe);
     const TInfEventoCollectionItem& evento = doEventoEscolhido(aEventos, IndexImpressaoEventosIndividual);
-    return doExportar(doMetadados(kTituloEventos, Sistema),
-                      aStream != nullptr ? QString()
-                                         : doNomePDF(doIdEvento(evento), QStringLiteral("-procEventoNFe.pdf")),
-                      aStream);
+    return doExportar(
+        doMetadados(kTituloEventos, Sistema),
+        aStream != nullptr ? QString() : doNomePDF(doIdEvento(evento), QStringLiteral("-procEventoNFe.pdf")),
+        aStream);
 }
 
 void TMotorNFeDANFEFR::ImprimirINUTILIZACAO(const TinutNFe* aInutilizacao) {

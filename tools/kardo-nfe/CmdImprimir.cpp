@@ -31,7 +31,8 @@ QString pastaModelos() {
 QString lerTexto(const QString& aArquivo) {
     QFile arquivo(aArquivo);
     if (!arquivo.open(QIODevice::ReadOnly)) {
-        throw EKardoException(QStringLiteral("Não foi possível ler %1: %2").arg(aArquivo, arquivo.errorString()));
+        throw EKardoException(
+            QStringLiteral("Não foi possível ler %1: %2").arg(aArquivo, arquivo.errorString()));
     }
     return doTextoDoArquivoXml(arquivo.readAll());
 }
@@ -81,8 +82,9 @@ bool lerArgumentosImpressao(const QStringList& aArgs, const QStringList& aAceita
 int danfe(const QStringList& aArgs) {
     TArgumentos args;
     int status = kSucesso;
-    if (!lerArgumentosImpressao(aArgs, {QStringLiteral("-o"), QStringLiteral("--logo"), QStringLiteral("--modelo")},
-                                {QStringLiteral("--paisagem"), QStringLiteral("--cancelada")}, args, status)) {
+    if (!lerArgumentosImpressao(
+            aArgs, {QStringLiteral("-o"), QStringLiteral("--logo"), QStringLiteral("--modelo")},
+            {QStringLiteral("--paisagem"), QStringLiteral("--cancelada")}, args, status)) {
         return status;
     }
     const QString entrada = args.posicionais.first();
@@ -104,7 +106,8 @@ int danfe(const QStringList& aArgs) {
 int imprimirEvento(const QStringList& aArgs) {
     TArgumentos args;
     int status = kSucesso;
-    if (!lerArgumentosImpressao(aArgs, {QStringLiteral("-o"), QStringLiteral("--nfe"), QStringLiteral("--modelo")},
+    if (!lerArgumentosImpressao(aArgs,
+                                {QStringLiteral("-o"), QStringLiteral("--nfe"), QStringLiteral("--modelo")},
                                 {}, args, status)) {
         return status;
     }
@@ -128,7 +131,8 @@ int imprimirEvento(const QStringList& aArgs) {
 int imprimirInutilizacao(const QStringList& aArgs) {
     TArgumentos args;
     int status = kSucesso;
-    if (!lerArgumentosImpressao(aArgs, {QStringLiteral("-o"), QStringLiteral("--modelo")}, {}, args, status)) {
+    if (!lerArgumentosImpressao(aArgs, {QStringLiteral("-o"), QStringLiteral("--modelo")}, {}, args,
+                                status)) {
         return status;
     }
     const QString entrada = args.posicionais.first();
@@ -144,9 +148,11 @@ int imprimirInutilizacao(const QStringList& aArgs) {
 TRegistroComando registroDanfe{
     "danfe", "NOTA.xml [-o SAIDA.pdf] [--paisagem] [--logo IMAGEM] [--cancelada] [--modelo MODELO.krt]",
     "gera o PDF do DANFE de uma NF-e ou nfeProc", &danfe};
-TRegistroComando registroEvento{"imprimir-evento", "EVENTO.xml [--nfe NOTA.xml] [-o SAIDA.pdf] [--modelo MODELO.krt]",
+TRegistroComando registroEvento{"imprimir-evento",
+                                "EVENTO.xml [--nfe NOTA.xml] [-o SAIDA.pdf] [--modelo MODELO.krt]",
                                 "gera o PDF de um evento (cancelamento, CC-e)", &imprimirEvento};
-TRegistroComando registroInutilizacao{"imprimir-inutilizacao", "INUT.xml [-o SAIDA.pdf] [--modelo MODELO.krt]",
+TRegistroComando registroInutilizacao{"imprimir-inutilizacao",
+                                      "INUT.xml [-o SAIDA.pdf] [--modelo MODELO.krt]",
                                       "gera o PDF de uma inutilização de numeração", &imprimirInutilizacao};
 
 } // namespace
