@@ -74,8 +74,10 @@ void doConferirInutilizacao(const TinutNFe* aInutilizacao) {
 }
 
 QString doIdInutilizacao(const TinutNFe& aInutilizacao) {
-    return aInutilizacao.RetInutNFe.Id.isEmpty() ? aInutilizacao.IDInutilizacao()
-                                                 : aInutilizacao.RetInutNFe.Id;
+    // The request's Id names the range; the answer's only when the request is not known.
+    return !aInutilizacao.CNPJ.isEmpty() || aInutilizacao.RetInutNFe.Id.isEmpty()
+               ? aInutilizacao.IDInutilizacao()
+               : aInutilizacao.RetInutNFe.Id;
 }
 
 } // namespace
