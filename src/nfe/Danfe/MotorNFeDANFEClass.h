@@ -86,6 +86,12 @@ public:
     int IndexImpressaoEventosIndividual = 1;
     // The line-break marker of texts (the engine's QuebradeLinha).
     QString QuebradeLinha = QStringLiteral("|");
+    // The receipt stub carries a summary (issue date, recipient, total).
+    bool ExibeResumoCanhoto = false;
+    // NFC-e (model 65): the consumer's copy, else the establishment's.
+    bool ViaConsumidor = true;
+    // Source of the approximate tax values ("IBPT"), shown as "(Fonte: ...)"; empty: none.
+    QString FonteTributos;
 
     // Preview (or print, by the settings) of the given NF-e, or of each NF-e of
     // aNotas when aNFe is null. Throws EKardoException with the Part's messages.
