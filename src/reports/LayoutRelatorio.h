@@ -1,0 +1,82 @@
+#pragma once
+
+// Laid-out pages of a report: one display list (draw operations in millimetres,
+// origin at the page's top-left corner) per page, with the texts already
+// measured and wrapped, so painting never lays anything out again.
+
+#include "reports/ModeloRelatorio.h"
+
+#include <QColor>
+#include <QFont>
+#include <QGlyphRun>
+#include <QImage>
+#include <QLineF>
+#include <QPageLayout>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QTextDocument;
+class TDadosRelatorio;
+
+// Texts are measured on a virtual device of this resolution; painting scales
+// the measured positions to the real device.
+inline constexpr double kDpiMedida = 1200.0;
+
+// A line of text (or, on justified lines, one word) at its baseline start in the
+// text's frame (mm; the frame is the box, rotated with the text).
+struct TLinhaPreparada {
+    QPointF Origem;
+    QString Texto;
+    // The glyphs, sized and placed in units of the measuring device; empty when the text
+    // needs something the font lacks (then it is drawn as text, with font fallback).
+    QGlyphRun Glifos;
+};
+
+struct TOperacaoRelatorio {
+    enum class TTipo { Texto, Html, Retangulo, Linha, Imagem, Barras };
+    TTipo Tipo = TTipo::Texto;
+    QRectF Caixa; // page coordinates (mm)
+    QColor Cor = Qt::black;
+    QColor Fundo;
+    double Espessura = 0.2;
+    int Bordas = 0;
+    double Raio = 0;
+    bool Tracejada = false;
+    // Texto / Html
+    int Fonte = -1; // index into TPaginasRelatorio::Fontes
+    int Rotacao = 0;
+    double Margem = 0; // Html: inner padding
+    std::vector<TLinhaPreparada> Linhas;
+    QString Texto; // the lines shown, one per line (Texto of the page)
+    std::shared_ptr<QTextDocument> Documento;
+    // Linha
+    QLineF Segmento;
+    // Imagem
+    QImage Imagem;
+    // Barras
+    std::vector<QRectF> Barras;
+};
+
+class TPaginasRelatorio {
+public:
+    TPaginasRelatorio();
+    ~TPaginasRelatorio();
+
+    QPageLayout Layout;
+    std::vector<TFonteModelo> Fontes; // as laid out (reduced sizes included)
+    std::vector<std::vector<TOperacaoRelatorio>> Paginas;
+
+    void doPintar(int aPagina, QPainter& aPainter) const;
+    QString Texto(int aPagina) const;
+};
+
+// Lays aModelo out over aDados (margins: top bottom left right). Throws
+// EKardoException for data the template names but aDados lacks, an image that
+// cannot be read, or a band taller than the page.
+std::unique_ptr<TPaginasRelatorio> doMontarRelatorio(const TModeloRelatorio& aModelo,
+                                                     const TDadosRelatorio& aDados, const double aMargens[4]);

@@ -1,0 +1,223 @@
+#include "reports/LayoutRelatorio.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+
+#include <map>
+
+namespace {
+
+// The frame of a rotated text: origin and direction inside the box.
+QTransform doTransformacaoQuadro(const QRectF& aCaixa, int aRotacao) {
+    QTransform transformacao;
+    switch (aRotacao) {
+    case 90:
+        transformacao.translate(aCaixa.left(), aCaixa.bottom());
+        transformacao.rotate(-90);
+        break;
+    case 180:
+        transformacao.translate(aCaixa.right(), aCaixa.bottom());
+        transformacao.rotate(180);
+        break;
+    case 270:
+        transformacao.translate(aCaixa.right(), aCaixa.top());
+        transformacao.rotate(90);
+        break;
+    default:
+        transformacao.translate(aCaixa.left(), aCaixa.top());
+        break;
+    }
+    return transformacao;
+}
+
+QPen doCanetaLinha(const QColor& aCor, double aEspessura, bool aTracejada = false) {
+    if (aEspessura <= 0) {
+        return Qt::NoPen;
+    }
+    QPen caneta(aCor, aEspessura, aTracejada ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    return caneta;
+}
+
+} // namespace
+
+void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
+    if (aPagina < 0 || aPagina >= static_cast<int>(Paginas.size())) {
+        return;
+    }
+    aPainter.save();
+    aPainter.setRenderHint(QPainter::Antialiasing, true);
+    aPainter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QTransform base = aPainter.worldTransform();
+    // Texts are drawn in units of the measuring device (1/kDpiMedida inch), where they were
+    // measured. The painter resolves a font's points with the device's dpi D, so a font of
+    // Pt points is set at Pt * kDpiMedida / D to come out at its size.
+    const double dpi = aPainter.device() != nullptr ? aPainter.device()->logicalDpiY() : 96.0;
+    const double fatorFonte = kDpiMedida / dpi;
+    const double pontosPorMm = kDpiMedida / 25.4;
+    std::vector<QFont> fontes(Fontes.size());
+    std::vector<bool> prontas(Fontes.size(), false);
+
+    auto doFonte = [&](int aFonte) -> const QFont& {
+        const size_t indice = static_cast<size_t>(aFonte);
+        if (!prontas[indice]) {
+            const TFonteModelo& modelo = Fontes[indice];
+            QFont fonte(modelo.Familia);
+            fonte.setPointSizeF(modelo.Tamanho * fatorFonte);
+            fonte.setBold(modelo.Negrito);
+            fonte.setItalic(modelo.Italico);
+            fonte.setHintingPreference(QFont::PreferNoHinting);
+            fonte.setKerning(false);
+            fontes[indice] = fonte;
+            prontas[indice] = true;
+        }
+        return fontes[indice];
+    };
+    // The pen is set only when it changes: each change costs a graphics state in a PDF.
+    QPen canetaAtual = aPainter.pen();
+    auto doCaneta = [&](const QPen& aCaneta) {
+        if (aCaneta != canetaAtual) {
+            aPainter.setPen(aCaneta);
+            canetaAtual = aCaneta;
+        }
+    };
+    const QTransform unidadesTexto = QTransform::fromScale(1 / pontosPorMm, 1 / pontosPorMm) * base;
+    bool emUnidadesTexto = false; // the painter is in text units, not in mm
+    auto doEmMilimetros = [&]() {
+        if (emUnidadesTexto) {
+            aPainter.setWorldTransform(base);
+            emUnidadesTexto = false;
+        }
+    };
+
+    std::map<std::pair<QRgb, double>, std::vector<QLineF>> bordas;
+    auto doDescarregarBordas = [&]() {
+        doEmMilimetros();
+        for (auto& [caneta, linhas] : bordas) {
+            if (!linhas.empty()) {
+                doCaneta(doCanetaLinha(QColor::fromRgba(caneta.first), caneta.second));
+                aPainter.drawLines(linhas.data(), static_cast<int>(linhas.size()));
+                linhas.clear();
+            }
+        }
+    };
+
+    for (const auto& operacao : Paginas[static_cast<size_t>(aPagina)]) {
+        if (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto || operacao.Fundo.isValid() ||
+            operacao.Rotacao != 0) {
+            doEmMilimetros();
+        }
+        if (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto &&
+            operacao.Tipo != TOperacaoRelatorio::TTipo::Html) {
+            doDescarregarBordas();
+        }
+        switch (operacao.Tipo) {
+        case TOperacaoRelatorio::TTipo::Retangulo:
+            doCaneta(doCanetaLinha(operacao.Cor, operacao.Espessura));
+            aPainter.setBrush(operacao.Fundo.isValid() ? QBrush(operacao.Fundo) : QBrush(Qt::NoBrush));
+            if (operacao.Raio > 0) {
+                aPainter.drawRoundedRect(operacao.Caixa, operacao.Raio, operacao.Raio);
+            } else {
+                aPainter.drawRect(operacao.Caixa);
+            }
+            break;
+        case TOperacaoRelatorio::TTipo::Linha:
+            doCaneta(doCanetaLinha(operacao.Cor, operacao.Espessura, operacao.Tracejada));
+            aPainter.drawLine(operacao.Segmento);
+            break;
+        case TOperacaoRelatorio::TTipo::Imagem:
+            aPainter.drawImage(operacao.Caixa, operacao.Imagem);
+            break;
+        case TOperacaoRelatorio::TTipo::Barras: {
+            aPainter.setRenderHint(QPainter::Antialiasing, false);
+            for (const auto& barra : operacao.Barras) {
+                aPainter.fillRect(barra, operacao.Cor);
+            }
+            aPainter.setRenderHint(QPainter::Antialiasing, true);
+            break;
+        }
+        case TOperacaoRelatorio::TTipo::Texto:
+        case TOperacaoRelatorio::TTipo::Html: {
+            if (operacao.Fundo.isValid()) {
+                aPainter.fillRect(operacao.Caixa, operacao.Fundo);
+            }
+            const QTransform quadro = doTransformacaoQuadro(operacao.Caixa, operacao.Rotacao);
+            if (operacao.Documento) {
+                aPainter.setWorldTransform(QTransform::fromScale(1 / pontosPorMm, 1 / pontosPorMm) *
+                                           QTransform::fromTranslate(operacao.Margem, operacao.Margem) *
+                                           quadro * base);
+                operacao.Documento->drawContents(&aPainter);
+                aPainter.setWorldTransform(base);
+                canetaAtual = aPainter.pen();
+            } else if (!operacao.Linhas.empty()) {
+                doCaneta(QPen(operacao.Cor));
+                // Unrotated texts share one transform: their box only moves the origin.
+                QPointF deslocamento;
+                if (operacao.Rotacao == 0) {
+                    if (!emUnidadesTexto) {
+                        aPainter.setWorldTransform(unidadesTexto);
+                        emUnidadesTexto = true;
+                    }
+                    deslocamento = operacao.Caixa.topLeft();
+                } else {
+                    aPainter.setWorldTransform(QTransform::fromScale(1 / pontosPorMm, 1 / pontosPorMm) *
+                                               quadro * base);
+                    emUnidadesTexto = false;
+                }
+                bool comFonte = false;
+                for (const auto& linha : operacao.Linhas) {
+                    const QPointF origem = (deslocamento + linha.Origem) * pontosPorMm;
+                    if (!linha.Glifos.isEmpty()) {
+                        aPainter.drawGlyphRun(origem, linha.Glifos);
+                        continue;
+                    }
+                    if (!comFonte) {
+                        aPainter.setFont(doFonte(operacao.Fonte));
+                        comFonte = true;
+                    }
+                    aPainter.drawText(origem, linha.Texto);
+                }
+                if (operacao.Rotacao != 0) {
+                    aPainter.setWorldTransform(base);
+                }
+            }
+            if (operacao.Bordas != 0) {
+                // Borders wait to be drawn together, one call per pen.
+                auto& lista = bordas[{operacao.Cor.rgba(), operacao.Espessura}];
+                const QRectF& c = operacao.Caixa;
+                if (operacao.Bordas & 1) {
+                    lista.emplace_back(c.topLeft(), c.bottomLeft());
+                }
+                if (operacao.Bordas & 2) {
+                    lista.emplace_back(c.topRight(), c.bottomRight());
+                }
+                if (operacao.Bordas & 4) {
+                    lista.emplace_back(c.topLeft(), c.topRight());
+                }
+                if (operacao.Bordas & 8) {
+                    lista.emplace_back(c.bottomLeft(), c.bottomRight());
+                }
+            }
+            break;
+        }
+        }
+    }
+    doDescarregarBordas();
+    aPainter.restore();
+}
+
+QString TPaginasRelatorio::Texto(int aPagina) const {
+    QString texto;
+    if (aPagina < 0 || aPagina >= static_cast<int>(Paginas.size())) {
+        return texto;
+    }
+    for (const auto& operacao : Paginas[static_cast<size_t>(aPagina)]) {
+        if ((operacao.Tipo == TOperacaoRelatorio::TTipo::Texto ||
+             operacao.Tipo == TOperacaoRelatorio::TTipo::Html) &&
+            !operacao.Texto.isEmpty()) {
+            texto += operacao.Texto;
+            texto += '\n';
+        }
+    }
+    return texto;
+}
