@@ -1,5 +1,7 @@
 #include "reports/DadosDANFE.h"
 
+#include "reports/FormatoRelatorio.h"
+
 #include "core/Erro.h"
 #include "core/FormatoLocal.h"
 #include "nfe/Chave/ChaveAcesso.h"
@@ -1073,47 +1075,6 @@ void doDefinirVariaveisNFe(TDadosRelatorio& aDados, const TNFe* n, const TMotorN
 
 } // namespace
 
-QString doFormatarMascara(double aValor, const QString& aMascara) {
-    const qsizetype ponto = aMascara.indexOf(QLatin1Char('.'));
-    int obrigatorias = 0;
-    int opcionais = 0;
-    if (ponto >= 0) {
-        for (qsizetype i = ponto + 1; i < aMascara.size(); ++i) {
-            if (aMascara[i] == QLatin1Char('0')) {
-                obrigatorias += 1 + opcionais;
-                opcionais = 0;
-            } else if (aMascara[i] == QLatin1Char('#')) {
-                ++opcionais;
-            }
-        }
-    }
-    const bool agrupar = aMascara.left(ponto < 0 ? aMascara.size() : ponto).contains(QLatin1Char(','));
-    QString texto = doFormatarDecimalNFe(aValor, obrigatorias + opcionais);
-    const bool negativo = texto.startsWith(QLatin1Char('-'));
-    if (negativo) {
-        texto.remove(0, 1);
-    }
-    const qsizetype separador = texto.indexOf(QLatin1Char('.'));
-    QString inteiro = separador < 0 ? texto : texto.left(separador);
-    QString fracao = separador < 0 ? QString() : texto.mid(separador + 1);
-    for (int i = 0; i < opcionais && fracao.size() > obrigatorias && fracao.endsWith(QLatin1Char('0')); ++i) {
-        fracao.chop(1);
-    }
-    if (agrupar) {
-        for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3) {
-            inteiro.insert(i, QLatin1Char('.'));
-        }
-    }
-    QString r = inteiro;
-    if (!fracao.isEmpty()) {
-        r += QLatin1Char(',') + fracao;
-    }
-    // "-0,00" reads as zero.
-    if (negativo && std::any_of(r.cbegin(), r.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; })) {
-        r.prepend(QLatin1Char('-'));
-    }
-    return r;
-}
 
 void doCriarConjuntosDANFE(TDadosRelatorio& aDados) {
     aDados.Adicionar(QStringLiteral("Identificacao"), {S("Id", 44),

@@ -15,12 +15,6 @@ struct TInfEventoCollectionItem;
 // The national NF-e portal, where the reader checks a document's authenticity.
 inline const QString kPortalNacionalNFe = QStringLiteral("www.nfe.fazenda.gov.br/portal");
 
-// A number by a display mask of the Delphi kind: "0" a required digit, "#" an
-// optional one after the point, a "," anywhere asks for thousands separators;
-// written with the Brazilian separators (",0.00": 1234.5 → "1.234,50"), rounded
-// half away from zero.
-QString doFormatarMascara(double aValor, const QString& aMascara);
-
 // Every dataset the printed documents offer their templates, empty.
 void doCriarConjuntosDANFE(TDadosRelatorio& aDados);
 
