@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -70,9 +71,12 @@ QString Formatar(double aValorAbsoluto, const QString& aSecao, bool aNegativo) {
     }
 
     const int casas = decimaisFixos + decimaisOpcionais;
-    // Rounded at 15 significant digits first, so 1.005 (1.00499999...) counts as the half it reads as.
-    const double escalado = QString::number(aValorAbsoluto * std::pow(10.0, casas), 'g', 15).toDouble();
-    QString digitos = QString::number(std::floor(escalado + 0.5), 'f', 0);
+    // Halves round away from zero, and a value a hair below a half (1.005 is 1.00499999... in
+    // binary) counts as the half it was written as.
+    const double escalado = aValorAbsoluto * std::pow(10.0, casas);
+    const double arredondado = std::floor(escalado + 0.5 + 4e-15 * std::max(1.0, escalado));
+    QString digitos = arredondado < 9e15 ? QString::number(static_cast<qint64>(arredondado))
+                                         : QString::number(arredondado, 'f', 0);
     if (digitos.size() <= casas) {
         digitos = QString(casas + 1 - digitos.size(), '0') + digitos;
     }

@@ -42,10 +42,19 @@ QFont doFonteQt(const TFonteModelo& aFonte) {
 class TMedidor {
 public:
     explicit TMedidor(std::vector<TFonteModelo>& aFontes)
-        : fFontes(aFontes), fDispositivo(1, 1, QImage::Format_Mono) {
-        const int pontosPorMetro = static_cast<int>(std::lround(kDpiMedida / 0.0254));
-        fDispositivo.setDotsPerMeterX(pontosPorMetro);
-        fDispositivo.setDotsPerMeterY(pontosPorMetro);
+        : fFontes(aFontes), fDispositivo(DispositivoMedida()) {}
+
+    // The virtual device of kDpiMedida. Shared and never destroyed before exit: the rich-text
+    // documents kept in the display lists stay laid out for it.
+    static QImage& DispositivoMedida() {
+        static QImage dispositivo = [] {
+            QImage imagem(1, 1, QImage::Format_Mono);
+            const int pontosPorMetro = static_cast<int>(std::lround(kDpiMedida / 0.0254));
+            imagem.setDotsPerMeterX(pontosPorMetro);
+            imagem.setDotsPerMeterY(pontosPorMetro);
+            return imagem;
+        }();
+        return dispositivo;
     }
 
     struct TGlifo {
@@ -164,7 +173,7 @@ public:
 
 private:
     std::vector<TFonteModelo>& fFontes;
-    QImage fDispositivo;
+    QImage& fDispositivo;
     std::vector<std::unique_ptr<TMedida>> fMedidas;
 };
 
@@ -548,6 +557,9 @@ private:
             QString html = aTexto;
             static const QRegularExpression quebras(QStringLiteral("\r\n|\n|\r"));
             html.replace(quebras, QStringLiteral("<br>"));
+            if (aElemento.Cor != QColor(Qt::black)) {
+                html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(aElemento.Cor.name(), html);
+            }
             documento->setHtml(html);
             documento->setTextWidth(largura / kMmPorPontoMedida);
             medido.AlturaDocumento = documento->size().height() * kMmPorPontoMedida;
@@ -600,6 +612,7 @@ private:
             aOperacao.Tipo = TOperacaoRelatorio::TTipo::Html;
             aOperacao.Margem = aElemento.Margem;
             aOperacao.Texto = aMedido.Documento->toPlainText();
+            aOperacao.Texto.replace(QChar::LineSeparator, '\n').replace(QChar::ParagraphSeparator, '\n');
             return;
         }
         const QSizeF quadro = doQuadro(aElemento, aOperacao.Caixa.width(), aOperacao.Caixa.height());

@@ -2,8 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -102,9 +104,53 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
         }
     };
 
+    // Glyphs of consecutive unrotated texts wait to be drawn together, one glyph run per font and
+    // colour: the PDF writer then sets its text state once per run instead of once per line.
+    struct TLote {
+        int Fonte;
+        QRgb Cor;
+        QRawFont Bruta;
+        QList<quint32> Glifos;
+        QList<QPointF> Posicoes;
+    };
+    std::vector<TLote> lotes;
+    auto doDescarregarTextos = [&]() {
+        if (lotes.empty()) {
+            return;
+        }
+        if (!emUnidadesTexto) {
+            aPainter.setWorldTransform(unidadesTexto);
+            emUnidadesTexto = true;
+        }
+        for (auto& lote : lotes) {
+            doCaneta(QPen(QColor::fromRgba(lote.Cor)));
+            QGlyphRun corrida;
+            corrida.setRawFont(lote.Bruta);
+            corrida.setGlyphIndexes(lote.Glifos);
+            corrida.setPositions(lote.Posicoes);
+            aPainter.drawGlyphRun(QPointF(), corrida);
+        }
+        lotes.clear();
+    };
+    auto doAcrescentar = [&](int aFonte, const QColor& aCor, const QGlyphRun& aGlifos,
+                             const QPointF& aOrigem) {
+        const QRgb cor = aCor.rgba();
+        auto it = std::find_if(lotes.begin(), lotes.end(),
+                               [&](const TLote& lote) { return lote.Fonte == aFonte && lote.Cor == cor; });
+        if (it == lotes.end()) {
+            lotes.push_back({aFonte, cor, aGlifos.rawFont(), {}, {}});
+            it = std::prev(lotes.end());
+        }
+        it->Glifos.append(aGlifos.glyphIndexes());
+        for (const QPointF& posicao : aGlifos.positions()) {
+            it->Posicoes.append(posicao + aOrigem);
+        }
+    };
+
     for (const auto& operacao : Paginas[static_cast<size_t>(aPagina)]) {
         if (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto || operacao.Fundo.isValid() ||
             operacao.Rotacao != 0) {
+            doDescarregarTextos();
             doEmMilimetros();
         }
         if (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto &&
@@ -150,7 +196,6 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
                 aPainter.setWorldTransform(base);
                 canetaAtual = aPainter.pen();
             } else if (!operacao.Linhas.empty()) {
-                doCaneta(QPen(operacao.Cor));
                 // Unrotated texts share one transform: their box only moves the origin.
                 QPointF deslocamento;
                 if (operacao.Rotacao == 0) {
@@ -168,11 +213,17 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
                 for (const auto& linha : operacao.Linhas) {
                     const QPointF origem = (deslocamento + linha.Origem) * pontosPorMm;
                     if (!linha.Glifos.isEmpty()) {
-                        aPainter.drawGlyphRun(origem, linha.Glifos);
+                        if (operacao.Rotacao == 0) {
+                            doAcrescentar(operacao.Fonte, operacao.Cor, linha.Glifos, origem);
+                        } else {
+                            doCaneta(QPen(operacao.Cor));
+                            aPainter.drawGlyphRun(origem, linha.Glifos);
+                        }
                         continue;
                     }
                     if (!comFonte) {
                         aPainter.setFont(doFonte(operacao.Fonte));
+                        doCaneta(QPen(operacao.Cor));
                         comFonte = true;
                     }
                     aPainter.drawText(origem, linha.Texto);
@@ -202,6 +253,7 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
         }
         }
     }
+    doDescarregarTextos();
     doDescarregarBordas();
     aPainter.restore();
 }

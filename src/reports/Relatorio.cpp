@@ -57,6 +57,34 @@ QByteArray doMetadadosXmp(const TMetadadosPdf& aMetadados, const QDateTime& aDat
     return xmp;
 }
 
+// Every page onto the device, the whole page painted (origin at its corner; the template's
+// margins stay recorded in the layout); failures carry aPrefixo.
+void doPintarPaginas(const TRelatorioPreparado& aRelatorio, QPagedPaintDevice& aDispositivo,
+                     const QString& aPrefixo) {
+    if (aRelatorio.Vazio()) {
+        throw EKardoException(aPrefixo + QStringLiteral("não há relatório preparado."));
+    }
+    QPageLayout layout = aRelatorio.Layout();
+    layout.setMode(QPageLayout::FullPageMode);
+    aDispositivo.setPageLayout(layout);
+    QPainter painter;
+    if (!painter.begin(&aDispositivo)) {
+        throw EKardoException(aPrefixo + QStringLiteral("o dispositivo de impressão não pôde ser aberto."));
+    }
+    painter.scale(aDispositivo.logicalDpiX() / 25.4, aDispositivo.logicalDpiY() / 25.4);
+    for (int pagina = 0; pagina < aRelatorio.Paginas(); ++pagina) {
+        if (pagina > 0 && !aDispositivo.newPage()) {
+            painter.end();
+            throw EKardoException(aPrefixo +
+                                  QStringLiteral("o dispositivo recusou a página %1.").arg(pagina + 1));
+        }
+        aRelatorio.PintarPagina(pagina, painter);
+    }
+    if (!painter.end()) {
+        throw EKardoException(aPrefixo + QStringLiteral("a impressão não pôde ser concluída."));
+    }
+}
+
 } // namespace
 
 // ---- TRelatorioPreparado -------------------------------------------------------------------
@@ -87,30 +115,7 @@ void TRelatorioPreparado::PintarPagina(int aPagina, QPainter& aPainter) const {
 }
 
 void TRelatorioPreparado::Imprimir(QPagedPaintDevice& aDispositivo) const {
-    if (Vazio()) {
-        throw EKardoException(kPrefixoErroImpressao + QStringLiteral("não há relatório preparado."));
-    }
-    // The whole page is painted (origin at its corner); the template's margins stay recorded.
-    QPageLayout layout = Layout();
-    layout.setMode(QPageLayout::FullPageMode);
-    aDispositivo.setPageLayout(layout);
-    QPainter painter;
-    if (!painter.begin(&aDispositivo)) {
-        throw EKardoException(kPrefixoErroImpressao +
-                              QStringLiteral("o dispositivo de impressão não pôde ser aberto."));
-    }
-    painter.scale(aDispositivo.logicalDpiX() / 25.4, aDispositivo.logicalDpiY() / 25.4);
-    for (int pagina = 0; pagina < Paginas(); ++pagina) {
-        if (pagina > 0 && !aDispositivo.newPage()) {
-            painter.end();
-            throw EKardoException(kPrefixoErroImpressao +
-                                  QStringLiteral("o dispositivo recusou a página %1.").arg(pagina + 1));
-        }
-        PintarPagina(pagina, painter);
-    }
-    if (!painter.end()) {
-        throw EKardoException(kPrefixoErroImpressao + QStringLiteral("a impressão não pôde ser concluída."));
-    }
+    doPintarPaginas(*this, aDispositivo, kPrefixoErroImpressao);
 }
 
 QByteArray TRelatorioPreparado::ExportarPDF(const TMetadadosPdf& aMetadados) const {
@@ -139,11 +144,7 @@ void TRelatorioPreparado::ExportarPDF(const TMetadadosPdf& aMetadados, QIODevice
     escritor.setTitle(aMetadados.Titulo);
     escritor.setCreator(aMetadados.Autor);
     escritor.setDocumentXmpMetadata(doMetadadosXmp(aMetadados, doDataCriacao(aMetadados.DataCriacao)));
-    try {
-        Imprimir(escritor);
-    } catch (const EKardoException& e) {
-        doRelancarComPrefixo(kPrefixoErroPdf, e);
-    }
+    doPintarPaginas(*this, escritor, kPrefixoErroPdf);
 }
 
 void TRelatorioPreparado::ExportarPDF(const TMetadadosPdf& aMetadados, const QString& aArquivo) const {

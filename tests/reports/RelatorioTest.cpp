@@ -594,3 +594,304 @@ TEST(Relatorio, PosicoesNaPaginaPintada) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<TCampoRelatorio> doCampos(const QStringList& aNomes,
+                                      TTipoCampoRelatorio aTipo = TTipoCampoRelatorio::Texto) {
+    std::vector<TCampoRelatorio> campos;
+    for (const QString& nome : aNomes) {
+        campos.push_back({nome, aTipo, 0});
+    }
+    return campos;
+}
+
+void doLinha(TConjuntoDados& aConjunto, const std::vector<std::pair<QString, QVariant>>& aValores) {
+    aConjunto.Adicionar();
+    for (const auto& [campo, valor] : aValores) {
+        aConjunto.Definir(campo, valor);
+    }
+}
+
+// The event printout's data as the program fills it: a correction letter, with its NF-e or without.
+TDadosRelatorio doDadosEvento(bool aCorrecao, bool aPossuiNFe) {
+    TDadosRelatorio dados;
+    using T = TTipoCampoRelatorio;
+    auto& eventos =
+        dados.Adicionar(QStringLiteral("Eventos"), {{QStringLiteral("DescricaoTipoEvento"), T::Texto, 150},
+                                                    {QStringLiteral("Modelo"), T::Texto, 2},
+                                                    {QStringLiteral("Serie"), T::Texto, 3},
+                                                    {QStringLiteral("Numero"), T::Texto, 9},
+                                                    {QStringLiteral("MesAno"), T::Texto, 5},
+                                                    {QStringLiteral("Barras"), T::Texto, 44},
+                                                    {QStringLiteral("ChaveAcesso"), T::Texto, 60},
+                                                    {QStringLiteral("cOrgao"), T::Inteiro, 0},
+                                                    {QStringLiteral("tpAmb"), T::Texto, 100},
+                                                    {QStringLiteral("dhEvento"), T::DataHora, 0},
+                                                    {QStringLiteral("TipoEvento"), T::Texto, 6},
+                                                    {QStringLiteral("DescEvento"), T::Texto, 100},
+                                                    {QStringLiteral("nSeqEvento"), T::Inteiro, 0},
+                                                    {QStringLiteral("versaoEvento"), T::Texto, 10},
+                                                    {QStringLiteral("cStat"), T::Inteiro, 0},
+                                                    {QStringLiteral("xMotivo"), T::Texto, 100},
+                                                    {QStringLiteral("nProt"), T::Texto, 20},
+                                                    {QStringLiteral("dhRegEvento"), T::DataHora, 0},
+                                                    {QStringLiteral("xJust"), T::Binario, 0},
+                                                    {QStringLiteral("xCondUso"), T::Binario, 0},
+                                                    {QStringLiteral("xCorrecao"), T::Binario, 0}});
+    const QString condicao = QStringLiteral(
+        "A Carta de Correção é disciplinada pelo § 1º-A do art. 7º do Convênio S/N, de 15 de dezembro de "
+        "1970 e pode "
+        "ser utilizada para regularização de erro ocorrido na emissão de documento fiscal, desde que o erro "
+        "não esteja "
+        "relacionado com: I - as variáveis que determinam o valor do imposto tais como: base de cálculo, "
+        "alíquota, "
+        "diferença de preço, quantidade, valor da operação ou da prestação; II - a correção de dados "
+        "cadastrais que "
+        "implique mudança do remetente ou do destinatário; III - a data de emissão ou de saída.");
+    doLinha(
+        eventos,
+        {{QStringLiteral("DescricaoTipoEvento"), aCorrecao ? QStringLiteral("CARTA DE CORREÇÃO ELETRÔNICA")
+                                                           : QStringLiteral("CANCELAMENTO DE NF-e")},
+         {QStringLiteral("Modelo"), QStringLiteral("55")},
+         {QStringLiteral("Serie"), QStringLiteral("1")},
+         {QStringLiteral("Numero"), QStringLiteral("000.001.234")},
+         {QStringLiteral("MesAno"), QStringLiteral("01/24")},
+         {QStringLiteral("Barras"), kChave44},
+         {QStringLiteral("ChaveAcesso"),
+          QStringLiteral("3524 0112 3456 7800 0195 5500 1000 0012 3410 0001 2345")},
+         {QStringLiteral("cOrgao"), 35},
+         {QStringLiteral("tpAmb"), QStringLiteral("HOMOLOGAÇÃO - SEM VALOR FISCAL")},
+         {QStringLiteral("dhEvento"), QDateTime(QDate(2024, 1, 15), QTime(10, 30, 5))},
+         {QStringLiteral("TipoEvento"), aCorrecao ? QStringLiteral("110110") : QStringLiteral("110111")},
+         {QStringLiteral("DescEvento"),
+          aCorrecao ? QStringLiteral("Carta de Correcao") : QStringLiteral("Cancelamento")},
+         {QStringLiteral("nSeqEvento"), 1},
+         {QStringLiteral("versaoEvento"), QStringLiteral("1.00")},
+         {QStringLiteral("cStat"), 135},
+         {QStringLiteral("xMotivo"), QStringLiteral("Evento registrado e vinculado a NF-e")},
+         {QStringLiteral("nProt"), QStringLiteral("135240000012345")},
+         {QStringLiteral("dhRegEvento"), QDateTime(QDate(2024, 1, 15), QTime(10, 30, 7))},
+         {QStringLiteral("xJust"),
+          aCorrecao ? QByteArray() : QStringLiteral("Pedido cancelado pelo cliente antes da saída").toUtf8()},
+         {QStringLiteral("xCondUso"), aCorrecao ? condicao.toUtf8() : QByteArray()},
+         {QStringLiteral("xCorrecao"),
+          aCorrecao ? QStringLiteral(
+                          "Onde se lê peso líquido 10 kg, leia-se 12 kg.\r\nTransportadora: KARDO FRETES")
+                          .toUtf8()
+                    : QByteArray()}});
+    auto& emitente =
+        dados.Adicionar(QStringLiteral("Emitente"),
+                        doCampos({"CNPJ", "XNome", "XFant", "XLgr", "Nro",       "XCpl",          "XBairro",
+                                  "CMun", "XMun",  "UF",    "CEP",  "CPais",     "XPais",         "Fone",
+                                  "IE",   "IM",    "IEST",  "CRT",  "DESCR_CST", "DADOS_ENDERECO"}));
+    auto& destinatario =
+        dados.Adicionar(QStringLiteral("Destinatario"),
+                        doCampos({"CNPJCPF", "XNome", "XLgr", "Nro", "XCpl", "XBairro", "CMun", "XMun", "UF",
+                                  "CEP", "CPais", "XPais", "Fone", "IE", "Consumidor"}));
+    if (aPossuiNFe) {
+        doLinha(emitente, {{QStringLiteral("CNPJ"), QStringLiteral("12.345.678/0001-95")},
+                           {QStringLiteral("XNome"), QStringLiteral("KARDO COMÉRCIO DE PEÇAS LTDA")},
+                           {QStringLiteral("IE"), QStringLiteral("123.456.789.110")},
+                           {QStringLiteral("DADOS_ENDERECO"),
+                            QStringLiteral("RUA DAS FLORES, 100, SALA 2, CENTRO, SÃO PAULO, SP - CEP: "
+                                           "01001-000\r\n Fone: (11) 3333-4444")}});
+        doLinha(destinatario, {{QStringLiteral("CNPJCPF"), QStringLiteral("98.765.432/0001-10")},
+                               {QStringLiteral("XNome"), QStringLiteral("CLIENTE EXEMPLO INDÚSTRIA S.A.")},
+                               {QStringLiteral("XLgr"), QStringLiteral("AVENIDA BRASIL")},
+                               {QStringLiteral("Nro"), QStringLiteral("2000")},
+                               {QStringLiteral("XBairro"), QStringLiteral("JARDIM AMÉRICA")},
+                               {QStringLiteral("XMun"), QStringLiteral("CAMPINAS")},
+                               {QStringLiteral("UF"), QStringLiteral("SP")},
+                               {QStringLiteral("CEP"), QStringLiteral("13010-000")},
+                               {QStringLiteral("Fone"), QStringLiteral("(19) 3222-1111")},
+                               {QStringLiteral("IE"), QStringLiteral("ISENTO")}});
+    }
+    dados.DefinirVariavel(QStringLiteral("PossuiNFe"), aPossuiNFe);
+    return dados;
+}
+
+TRelatorioPreparado doPrepararModelo(const QString& aNome, const TDadosRelatorio& aDados) {
+    TRelatorio relatorio;
+    relatorio.CarregarModeloArquivo(QDir(QStringLiteral(KARDO_MODELOS_RELATORIO)).filePath(aNome));
+    return relatorio.Preparar(aDados);
+}
+
+// Page 1 rendered at 100 dpi, compared with its golden image.
+void doCompararGolden(const QByteArray& aPdf, const QString& aNome) {
+    QTemporaryDir pasta;
+    const QStringList paginas = doRenderizarPdf(aPdf, 100, pasta.path());
+    ASSERT_FALSE(paginas.isEmpty());
+    const QString captura = QDir(doPastaCapturas()).filePath(aNome);
+    QFile::remove(captura);
+    QFile::copy(paginas.first(), captura);
+    EXPECT_LT(doDiferencaGolden(paginas.first(), aNome), 0.005) << aNome.toStdString();
+}
+
+TEST(ModelosRelatorio, CartaDeCorrecaoComANota) {
+    const TRelatorioPreparado preparado =
+        doPrepararModelo(QStringLiteral("EVENTOS.krt"), doDadosEvento(true, true));
+    ASSERT_EQ(preparado.Paginas(), 1);
+    const QByteArray pdf = preparado.ExportarPDF({});
+    const QString texto = doTextoPdf(pdf, false);
+    for (const char* trecho :
+         {"CARTA DE CORREÇÃO ELETRÔNICA", "HOMOLOGAÇÃO - SEM VALOR FISCAL", "KARDO COMÉRCIO DE PEÇAS LTDA",
+          "12.345.678/0001-95", "CLIENTE EXEMPLO INDÚSTRIA S.A.", "AVENIDA BRASIL, 2000",
+          "15/01/2024 10:30:05", "135 - Evento registrado e vinculado a NF-e",
+          "Onde se lê peso líquido 10 kg, leia-se 12 kg.", "Transportadora: KARDO FRETES", "CONDIÇÕES DE USO",
+          "Página 1 de 1"}) {
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(trecho))) << trecho;
+    }
+    EXPECT_FALSE(texto.contains(QStringLiteral("JUSTIFICATIVA")));
+    QTemporaryDir pasta;
+    const QStringList paginas = doRenderizarPdf(pdf, 150, pasta.path());
+    ASSERT_EQ(paginas.size(), 1);
+    EXPECT_EQ(doLerCodigoBarras(paginas.first()), kChave44);
+    doCompararGolden(pdf, QStringLiteral("eventos_cce.png"));
+}
+
+TEST(ModelosRelatorio, CancelamentoSemANota) {
+    const TRelatorioPreparado preparado =
+        doPrepararModelo(QStringLiteral("EVENTOS.krt"), doDadosEvento(false, false));
+    ASSERT_EQ(preparado.Paginas(), 1);
+    const QString texto = preparado.Texto(0);
+    EXPECT_TRUE(texto.contains(QStringLiteral("CANCELAMENTO DE NF-e")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("JUSTIFICATIVA")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Pedido cancelado pelo cliente antes da saída")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("EMITENTE")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("DESTINATÁRIO")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("CORREÇÃO")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("CONDIÇÕES DE USO")));
+    doCompararGolden(preparado.ExportarPDF({}), QStringLiteral("eventos_cancelamento.png"));
+}
+
+TEST(ModelosRelatorio, Inutilizacao) {
+    TDadosRelatorio dados;
+    using T = TTipoCampoRelatorio;
+    auto& inutilizacao =
+        dados.Adicionar(QStringLiteral("Inutilizacao"), {{QStringLiteral("ID"), T::Texto, 44},
+                                                         {QStringLiteral("CNPJ"), T::Texto, 20},
+                                                         {QStringLiteral("nProt"), T::Texto, 20},
+                                                         {QStringLiteral("Modelo"), T::Inteiro, 0},
+                                                         {QStringLiteral("Serie"), T::Inteiro, 0},
+                                                         {QStringLiteral("Ano"), T::Inteiro, 0},
+                                                         {QStringLiteral("nNFIni"), T::Inteiro, 0},
+                                                         {QStringLiteral("nNFFin"), T::Inteiro, 0},
+                                                         {QStringLiteral("xJust"), T::Texto, 50},
+                                                         {QStringLiteral("versao"), T::Texto, 20},
+                                                         {QStringLiteral("TpAmb"), T::Texto, 32},
+                                                         {QStringLiteral("verAplic"), T::Texto, 20},
+                                                         {QStringLiteral("cStat"), T::Inteiro, 0},
+                                                         {QStringLiteral("xMotivo"), T::Texto, 50},
+                                                         {QStringLiteral("cUF"), T::Texto, 2},
+                                                         {QStringLiteral("dhRecbto"), T::DataHora, 0}});
+    doLinha(inutilizacao,
+            {{QStringLiteral("ID"), QStringLiteral("ID35241234567800019555001000000100000000110")},
+             {QStringLiteral("CNPJ"), QStringLiteral("12.345.678/0001-95")},
+             {QStringLiteral("nProt"), QStringLiteral("135240000054321")},
+             {QStringLiteral("Modelo"), 55},
+             {QStringLiteral("Serie"), 1},
+             {QStringLiteral("Ano"), 24},
+             {QStringLiteral("nNFIni"), 100},
+             {QStringLiteral("nNFFin"), 110},
+             {QStringLiteral("xJust"), QStringLiteral("Falha no sistema pulou a numeração")},
+             {QStringLiteral("versao"), QStringLiteral("4.00")},
+             {QStringLiteral("TpAmb"), QStringLiteral("PRODUÇÃO")},
+             {QStringLiteral("verAplic"), QStringLiteral("SP_NFE_PL009_V4")},
+             {QStringLiteral("cStat"), 102},
+             {QStringLiteral("xMotivo"), QStringLiteral("Inutilização de número homologado")},
+             {QStringLiteral("cUF"), QStringLiteral("35")},
+             {QStringLiteral("dhRecbto"), QDateTime(QDate(2024, 2, 1), QTime(9, 0, 0))}});
+    const TRelatorioPreparado preparado = doPrepararModelo(QStringLiteral("INUTILIZACAO.krt"), dados);
+    ASSERT_EQ(preparado.Paginas(), 1);
+    const QString texto = preparado.Texto(0);
+    for (const char* trecho :
+         {"INUTILIZAÇÃO DE NUMERAÇÃO DA NF-e", "PRODUÇÃO", "NÚMERO INICIAL", "100", "110",
+          "102 - Inutilização de número homologado", "01/02/2024 09:00:00",
+          "Falha no sistema pulou a numeração", "ID35241234567800019555001000000100000000110"}) {
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(trecho))) << trecho;
+    }
+    doCompararGolden(preparado.ExportarPDF({}), QStringLiteral("inutilizacao.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Relatorio, QuebraReducaoHtmlEGrade) {
+    const QString longo =
+        QStringLiteral("uma frase bastante comprida que não cabe numa linha de quarenta milímetros");
+    const QString modelo = QStringLiteral(R"(<relatorio margens="10 10 10 10" tamanho="10">
+  <banda tipo="titulo" altura="100">
+    <texto x="0" y="0" largura="40" altura="30">%1</texto>
+    <texto x="50" y="0" largura="40" altura="30" quebra="nao">%1</texto>
+    <texto x="100" y="0" largura="40" altura="30">[Textos.Linhas]</texto>
+    <texto x="150" y="0" largura="40" altura="30">a &lt; b</texto>
+    <texto x="0" y="40" largura="20" altura="6" reduzir="sim" margem="0">REDUZIDO PARA CABER</texto>
+    <texto x="0" y="50" largura="100" altura="10" html="sim">Texto <b>negrito</b> e <i>itálico</i><br/>[Textos.Html]</texto>
+    <grade dados="Itens" x="0" y="70" largura="100" alturaCelula="10" colunas="2">
+      <texto x="0" y="0" largura="50" altura="5">célula [Itens.Codigo]</texto>
+    </grade>
+    <texto x="0" y="85" largura="50" altura="5" acompanha="sim">ABAIXO</texto>
+  </banda>
+  <banda tipo="resumo" altura="170"><texto x="0" y="0" largura="50" altura="5">RESUMO</texto></banda>
+</relatorio>)")
+                               .arg(longo);
+    TDadosRelatorio dados = doDadosItens(5);
+    auto& textos = dados.Adicionar(QStringLiteral("Textos"), doCampos({"Linhas", "Html"}));
+    doLinha(textos, {{QStringLiteral("Linhas"), QStringLiteral("primeira\r\nsegunda\nterceira")},
+                     {QStringLiteral("Html"), QStringLiteral("<u>dado</u> em html")}});
+    const TRelatorioPreparado preparado = doPreparar(modelo, dados);
+    const QStringList textosPagina = preparado.Texto(0).split('\n');
+
+    // Wrapped at the width, words kept in order; no wrap when told; explicit breaks always break.
+    const int inicio = static_cast<int>(textosPagina.indexOf(QStringLiteral("uma frase bastante")));
+    ASSERT_GE(inicio, 0) << preparado.Texto(0).toStdString();
+    QStringList quebradas;
+    for (int i = inicio; !textosPagina[i].isEmpty() && textosPagina[i] != longo; ++i) {
+        quebradas << textosPagina[i];
+    }
+    EXPECT_GT(quebradas.size(), 2);
+    EXPECT_EQ(quebradas.join(' '), longo);
+    EXPECT_EQ(textosPagina.count(longo), 1); // quebra="nao": one line
+    EXPECT_TRUE(textosPagina.contains(QStringLiteral("REDUZIDO PARA CABER")));
+    EXPECT_TRUE(preparado.Texto(0).contains(QStringLiteral("\nprimeira\nsegunda\nterceira\n")));
+    EXPECT_TRUE(textosPagina.contains(QStringLiteral("a < b")));
+    EXPECT_TRUE(preparado.Texto(0).contains(QStringLiteral("Texto negrito e itálico\ndado em html")));
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_TRUE(textosPagina.contains(QStringLiteral("célula %1").arg(i)));
+    }
+    // The grid's three rows grow the band by 20 mm: the summary no longer fits on page 1.
+    ASSERT_EQ(preparado.Paginas(), 2);
+    EXPECT_TRUE(preparado.Texto(1).contains(QStringLiteral("RESUMO")));
+
+    const QImage pagina = doPintar(preparado, 0);
+    pagina.save(QDir(doPastaCapturas()).filePath(QStringLiteral("relatorio_textos.png")));
+    // The reduced text stays inside its 20 mm box (page x 10..30 mm, y 50..56 mm).
+    const QRectF reduzido = doCaixaDe(pagina.copy(0, 500, 1000, 60), IsEscuro);
+    EXPECT_GT(reduzido.width(), 15);
+    EXPECT_LE(reduzido.right(), 30.2);
+    // ABAIXO moved down with the grid's growth: 10 + 85 + 20 mm.
+    const QRectF abaixo = doCaixaDe(pagina.copy(0, 1050, 600, 200), IsEscuro);
+    EXPECT_NEAR(105 + abaixo.top(), 115.5, 1.5);
+}
+
+TEST(Relatorio, PdfReprodutivelComDataFixa) {
+    const TRelatorioPreparado preparado = doPreparar(kModeloLista, doDadosItens(2));
+    TMetadadosPdf metadados;
+    metadados.Titulo = QStringLiteral("Nota Fiscal Eletrônica");
+    qputenv("KARDO_PDF_DATA_FIXA", "1");
+    const QByteArray primeiro = preparado.ExportarPDF(metadados);
+    const QByteArray segundo = preparado.ExportarPDF(metadados);
+    qunsetenv("KARDO_PDF_DATA_FIXA");
+    EXPECT_TRUE(primeiro.contains("<xmp:CreateDate>2000-01-01T00:00:00Z</xmp:CreateDate>"));
+    // Qt writes the Info dictionary's /CreationDate from the clock: every other byte is the same.
+    static const QRegularExpression data(QStringLiteral(R"(/CreationDate \(D:[0-9Z+'\-]*\))"));
+    EXPECT_EQ(QString::fromLatin1(primeiro).replace(data, QString()),
+              QString::fromLatin1(segundo).replace(data, QString()));
+    metadados.DataCriacao = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    EXPECT_TRUE(
+        preparado.ExportarPDF(metadados).contains("<xmp:CreateDate>2024-05-06T07:08:09Z</xmp:CreateDate>"));
+}
+
+} // namespace
