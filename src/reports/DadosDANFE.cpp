@@ -12,6 +12,7 @@
 #include "nfe/Modelo/ConversaoNFe.h"
 #include "nfe/NotasFiscais.h"
 #include "nfe/Xml/FormatoNFe.h"
+#include "reports/FormatoRelatorio.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -1075,7 +1076,6 @@ void doDefinirVariaveisNFe(TDadosRelatorio& aDados, const TNFe* n, const TMotorN
 
 } // namespace
 
-
 void doCriarConjuntosDANFE(TDadosRelatorio& aDados) {
     aDados.Adicionar(QStringLiteral("Identificacao"), {S("Id", 44),
                                                        F("Versao"),
@@ -1264,6 +1264,11 @@ void doCriarConjuntosDANFE(TDadosRelatorio& aDados) {
 }
 
 void doPreencherDadosNFe(TDadosRelatorio& aDados, const NotaFiscal& aNota, const TMotorNFeDANFEClass& aConf) {
+    // A document without items has no DANFE; checked before anything is filled.
+    if (aNota.NFe.Det.empty()) {
+        throw EKardoException(QStringLiteral("Erro [DANFE]: a NF-e %1 não tem itens; o DANFE não foi gerado.")
+                                  .arg(aNota.NFe.Ide.nNF));
+    }
     // The logo first: a file that cannot be read leaves the datasets as they were.
     const QByteArray logo = doLerLogotipo(aConf.Logo);
     const TNFe& n = aNota.NFe;

@@ -4,6 +4,7 @@
 // engine's documents by the report settings.
 
 #include "reports/ConjuntoDados.h"
+#include "reports/FormatoRelatorio.h" // doFormatarMascara, the masks the data fill uses
 
 #include <QString>
 

@@ -38,6 +38,21 @@ QFont doFonteQt(const TFonteModelo& aFonte) {
     return fonte;
 }
 
+// A virtual device of kDpiMedida.
+QImage doDispositivoMedida() {
+    QImage dispositivo(1, 1, QImage::Format_Mono);
+    const int pontosPorMetro = static_cast<int>(std::lround(kDpiMedida / 0.0254));
+    dispositivo.setDotsPerMeterX(pontosPorMetro);
+    dispositivo.setDotsPerMeterY(pontosPorMetro);
+    return dispositivo;
+}
+
+// The device rich-text documents are laid out on, for as long as they are painted.
+QPaintDevice* doDispositivoDocumentos() {
+    static QImage dispositivo = doDispositivoMedida();
+    return &dispositivo;
+}
+
 // Fonts measured on the virtual device of kDpiMedida, lengths in mm.
 class TMedidor {
 public:
@@ -551,7 +566,9 @@ private:
         const double largura = std::max(0.0, aLarguraQuadro - 2 * aElemento.Margem);
         if (aElemento.Html) {
             auto documento = std::make_shared<QTextDocument>();
-            documento->documentLayout()->setPaintDevice(fMedidor.Dispositivo());
+            // The document is painted after this measurer is gone: it keeps a device of
+            // the same resolution that lives as long as the program.
+            documento->documentLayout()->setPaintDevice(doDispositivoDocumentos());
             documento->setDefaultFont(fMedidor.Medida(aElemento.Fonte).Fonte);
             documento->setDocumentMargin(0);
             QString html = aTexto;
