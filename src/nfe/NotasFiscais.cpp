@@ -316,7 +316,7 @@ bool TNotasFiscais::GravarXML(const QString& aPathNomeArquivo) {
 bool TNotasFiscais::LoadFromString(const QString& aXml, bool aGerarNFe) {
     std::vector<std::unique_ptr<NotaFiscal>> lidas;
     for (const QString& documento : doSepararDocumentosNFe(aXml)) {
-        auto item = std::make_unique<NotaFiscal>(fConf, fSorteio, fSSL, &fAntesDeAssinar);
+        auto item = std::make_unique<NotaFiscal>(fConf, fSorteio, fSSL, &fAntesDeAssinar, this);
         item->LerXML(documento);
         if (aGerarNFe) {
             item->GerarXML();

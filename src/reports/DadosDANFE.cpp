@@ -12,7 +12,6 @@
 #include "nfe/Modelo/ConversaoNFe.h"
 #include "nfe/NotasFiscais.h"
 #include "nfe/Xml/FormatoNFe.h"
-#include "reports/FormatoRelatorio.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -73,7 +74,10 @@ TEST(KardoNFeImprimir, DanfeDaNotaAutorizadaAoLadoDaEntradaOuNoDestino) {
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {destino});
     info.waitForFinished(30000);
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("landscape")));
+    const QRegularExpressionMatch tamanho = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"))
+                                                .match(QString::fromUtf8(info.readAllStandardOutput()));
+    ASSERT_TRUE(tamanho.hasMatch());
+    EXPECT_GT(tamanho.captured(1).toDouble(), tamanho.captured(2).toDouble()) << "página deitada";
 }
 
 TEST(KardoNFeImprimir, FalhasTemSeuCodigoDeSaida) {
