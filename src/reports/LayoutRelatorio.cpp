@@ -87,7 +87,7 @@ public:
         std::map<char16_t, TGlifo> Outros;
     };
 
-    const TMedida& Medida(int aFonte) {
+    TMedida& Medida(int aFonte) {
         if (fMedidas.size() < fFontes.size()) {
             fMedidas.resize(fFontes.size());
         }
@@ -125,9 +125,14 @@ public:
         return glifo;
     }
 
+    // Text drawn glyph by glyph without shaping: Latin scripts, general punctuation, currency
+    // and letter-like symbols; anything else (tabs, combining marks, other scripts) is shaped by Qt.
     static bool IsSimples(const QString& aTexto) {
         for (const QChar c : aTexto) {
-            if (c.isSurrogate() || c.unicode() >= 0x0300) {
+            const char16_t u = c.unicode();
+            const bool simples = (u >= 0x20 && u < 0x0300) || (u >= 0x2000 && u < 0x2070) ||
+                                 (u >= 0x20A0 && u < 0x20D0) || (u >= 0x2100 && u < 0x2150);
+            if (!simples) {
                 return false;
             }
         }
@@ -136,7 +141,7 @@ public:
 
     // Width without shaping (glyph advances, no kerning: the same glyphs are painted).
     double Largura(int aFonte, const QString& aTexto) {
-        TMedida& medida = const_cast<TMedida&>(Medida(aFonte));
+        TMedida& medida = Medida(aFonte);
         if (!IsSimples(aTexto)) {
             return medida.Metricas.horizontalAdvance(aTexto) * kMmPorPontoMedida;
         }
@@ -149,7 +154,7 @@ public:
 
     // The line's glyphs; empty when the font lacks one of them (painted as text then).
     QGlyphRun Glifos(int aFonte, const QString& aTexto) {
-        TMedida& medida = const_cast<TMedida&>(Medida(aFonte));
+        TMedida& medida = Medida(aFonte);
         QGlyphRun corrida;
         if (!IsSimples(aTexto) || !medida.Bruta.isValid()) {
             return corrida;
@@ -161,7 +166,7 @@ public:
         double x = 0;
         for (const QChar c : aTexto) {
             const TGlifo& glifo = Glifo(medida, c);
-            if (glifo.Indice == 0 && c.isPrint()) {
+            if (glifo.Indice == 0) {
                 return {};
             }
             indices.append(glifo.Indice);
@@ -695,7 +700,6 @@ private:
         bool Cresce = false; // a growing text
         int Inicio = 0;
         int Quantidade = 0;
-        int Linhas = 0; // growing text: lines still to show from Inicio
     };
 
     void doOperacoesElemento(const TElementoModelo& aElemento, const QRectF& aCaixa,
@@ -798,8 +802,7 @@ private:
                 item.Cresce = true;
                 item.Texto = Medir(elemento, TextoConteudo(elemento, aContexto), elemento.Largura);
                 item.Inicio = aInicio != nullptr && aInicio->size() > i ? (*aInicio)[i] : 0;
-                item.Linhas = std::max(0, static_cast<int>(item.Texto.Linhas.size()) - item.Inicio);
-                item.Quantidade = item.Linhas;
+                item.Quantidade = std::max(0, static_cast<int>(item.Texto.Linhas.size()) - item.Inicio);
             } else if (elemento.Tipo == TTipoElemento::Grade) {
                 const int linhas = fDados.Procurar(elemento.Dados)->Linhas();
                 const int filas = (linhas + elemento.Colunas - 1) / elemento.Colunas;

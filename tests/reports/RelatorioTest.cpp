@@ -53,6 +53,56 @@ int doContar(const QString& aTexto, const QString& aTrecho) {
     return static_cast<int>(aTexto.count(aTrecho));
 }
 
+// The page painted at 10 px/mm on white.
+QImage doPintar(const TRelatorioPreparado& aPreparado, int aPagina) {
+    const QSizeF tamanho = aPreparado.Layout().fullRect(QPageLayout::Millimeter).size();
+    QImage imagem((tamanho * 10).toSize(), QImage::Format_RGB32);
+    imagem.setDotsPerMeterX(10000);
+    imagem.setDotsPerMeterY(10000);
+    imagem.fill(Qt::white);
+    QPainter painter(&imagem);
+    painter.scale(10, 10);
+    aPreparado.PintarPagina(aPagina, painter);
+    return imagem;
+}
+
+// Box (in mm) of the pixels matching the predicate.
+QRectF doCaixaDe(const QImage& aImagem, const std::function<bool(QRgb)>& aCor) {
+    int x0 = aImagem.width(), y0 = aImagem.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < aImagem.height(); ++y) {
+        const auto* linha = reinterpret_cast<const QRgb*>(aImagem.constScanLine(y));
+        for (int x = 0; x < aImagem.width(); ++x) {
+            if (aCor(linha[x])) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    return x1 < 0 ? QRectF() : QRectF(x0 / 10.0, y0 / 10.0, (x1 - x0 + 1) / 10.0, (y1 - y0 + 1) / 10.0);
+}
+
+bool IsVermelho(QRgb aCor) {
+    return qRed(aCor) > 200 && qGreen(aCor) < 80 && qBlue(aCor) < 80;
+}
+bool IsAzul(QRgb aCor) {
+    return qBlue(aCor) > 200 && qRed(aCor) < 80 && qGreen(aCor) < 80;
+}
+bool IsEscuro(QRgb aCor) {
+    return qGray(aCor) < 128;
+}
+
+QByteArray doPng(const QColor& aCor) {
+    QImage imagem(40, 20, QImage::Format_RGB32);
+    imagem.fill(aCor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagem.save(&buffer, "PNG");
+    return bytes;
+}
+
 // A4, 10 mm margins: 277 mm of height; header 20 + footer 10 + data header 7 leave 240 mm,
 // 24 detail rows of 10 mm per page.
 const QString kModeloLista = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -145,6 +195,8 @@ TEST(Relatorio, CodigoDeBarrasDaChaveLidoDeVoltaNoPdf) {
 
 TEST(Relatorio, PdfComMetadadosFontesEmbutidasEArquivoNovo) {
     TDadosRelatorio dados = doDadosItens(3);
+    // Punctuation drawn as glyphs, and characters left to Qt's shaping (Greek, a symbol the font lacks).
+    dados.DefinirVariavel(QStringLiteral("Empresa"), QStringLiteral("KARDO – “LTDA” € Ωmega ✓"));
     const TRelatorioPreparado preparado = doPreparar(kModeloLista, dados);
     TMetadadosPdf metadados;
     metadados.Titulo = QStringLiteral("Nota Fiscal Eletrônica");
@@ -157,15 +209,33 @@ TEST(Relatorio, PdfComMetadadosFontesEmbutidasEArquivoNovo) {
     const QString texto = doTextoPdf(pdf);
     EXPECT_TRUE(texto.contains(QStringLiteral("Página 1 de 1"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("PRODUTO 3")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("KARDO – “LTDA” € Ωmega ✓"))) << texto.toStdString();
     for (const QString& fonte : doFontesPdf(pdf)) {
         EXPECT_TRUE(fonte.endsWith(QLatin1String(" yes"))) << fonte.toStdString();
     }
     EXPECT_FALSE(doFontesPdf(pdf).isEmpty());
+    const QString info = doInfoPdf(pdf);
+    EXPECT_TRUE(info.contains(QStringLiteral("Title:           Nota Fiscal Eletrônica")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Creator:         Kardo Sistemas")));
+    EXPECT_TRUE(info.contains(QStringLiteral("Page size:       595 x 842 pts (A4)")));
     EXPECT_TRUE(pdf.contains("Kardo Sistemas"));
     EXPECT_TRUE(pdf.contains("Assunto do documento"));
     EXPECT_TRUE(pdf.contains("nfe, danfe"));
 
-    // A file in folders that do not exist yet; same bytes as in memory apart from the dates.
+    // Landscape: the page turns, the content keeps its place from the page corner.
+    const TRelatorioPreparado paisagem = doPreparar(
+        QStringLiteral("<relatorio orientacao=\"paisagem\" margens=\"10 10 10 10\"><banda tipo=\"titulo\" "
+                       "altura=\"10\"><texto x=\"0\" y=\"0\" largura=\"270\" altura=\"10\">paisagem</texto>"
+                       "</banda></relatorio>"),
+        dados);
+    EXPECT_TRUE(
+        doInfoPdf(paisagem.ExportarPDF({})).contains(QStringLiteral("Page size:       842 x 595 pts (A4)")));
+    const QRectF tinta = doCaixaDe(doPintar(paisagem, 0), IsEscuro);
+    EXPECT_NEAR(tinta.left(), 10.5, 0.5);
+    EXPECT_LT(tinta.top(), 13);
+
+    // A file in folders that do not exist yet.
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("a/b/nota-nfe.pdf"));
     preparado.ExportarPDF(metadados, arquivo);
@@ -497,56 +567,6 @@ TEST(Relatorio, ExportacaoQueFalhaNaoDeixaArquivo) {
     leitura.open(QIODevice::ReadOnly);
     EXPECT_EQ(mensagemDe([&] { preparado.ExportarPDF({}, leitura); }),
               QStringLiteral("Erro [EXPORTAR PDF]: a saída não aceita escrita."));
-}
-
-// The page painted at 10 px/mm on white.
-QImage doPintar(const TRelatorioPreparado& aPreparado, int aPagina) {
-    const QSizeF tamanho = aPreparado.Layout().fullRect(QPageLayout::Millimeter).size();
-    QImage imagem((tamanho * 10).toSize(), QImage::Format_RGB32);
-    imagem.setDotsPerMeterX(10000);
-    imagem.setDotsPerMeterY(10000);
-    imagem.fill(Qt::white);
-    QPainter painter(&imagem);
-    painter.scale(10, 10);
-    aPreparado.PintarPagina(aPagina, painter);
-    return imagem;
-}
-
-// Box (in mm) of the pixels matching the predicate.
-QRectF doCaixaDe(const QImage& aImagem, const std::function<bool(QRgb)>& aCor) {
-    int x0 = aImagem.width(), y0 = aImagem.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < aImagem.height(); ++y) {
-        const auto* linha = reinterpret_cast<const QRgb*>(aImagem.constScanLine(y));
-        for (int x = 0; x < aImagem.width(); ++x) {
-            if (aCor(linha[x])) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-        }
-    }
-    return x1 < 0 ? QRectF() : QRectF(x0 / 10.0, y0 / 10.0, (x1 - x0 + 1) / 10.0, (y1 - y0 + 1) / 10.0);
-}
-
-bool IsVermelho(QRgb aCor) {
-    return qRed(aCor) > 200 && qGreen(aCor) < 80 && qBlue(aCor) < 80;
-}
-bool IsAzul(QRgb aCor) {
-    return qBlue(aCor) > 200 && qRed(aCor) < 80 && qGreen(aCor) < 80;
-}
-bool IsEscuro(QRgb aCor) {
-    return qGray(aCor) < 128;
-}
-
-QByteArray doPng(const QColor& aCor) {
-    QImage imagem(40, 20, QImage::Format_RGB32);
-    imagem.fill(aCor);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    imagem.save(&buffer, "PNG");
-    return bytes;
 }
 
 TEST(Relatorio, PosicoesNaPaginaPintada) {
@@ -892,6 +912,33 @@ TEST(Relatorio, PdfReprodutivelComDataFixa) {
     metadados.DataCriacao = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
     EXPECT_TRUE(
         preparado.ExportarPDF(metadados).contains("<xmp:CreateDate>2024-05-06T07:08:09Z</xmp:CreateDate>"));
+}
+
+} // namespace
+
+namespace {
+
+// A relative image path is read beside the template file, whatever the working folder.
+TEST(Relatorio, ImagemDeArquivoAoLadoDoModelo) {
+    QTemporaryDir pasta;
+    QDir(pasta.path()).mkpath(QStringLiteral("imagens"));
+    QFile imagem(pasta.filePath(QStringLiteral("imagens/logo.png")));
+    ASSERT_TRUE(imagem.open(QIODevice::WriteOnly));
+    imagem.write(doPng(Qt::blue));
+    imagem.close();
+    QFile modelo(pasta.filePath(QStringLiteral("LOGO.krt")));
+    ASSERT_TRUE(modelo.open(QIODevice::WriteOnly));
+    modelo.write(R"(<relatorio margens="10 10 10 10"><banda tipo="titulo" altura="30">
+<imagem x="0" y="0" largura="40" altura="20" arquivo="imagens/logo.png" ajuste="esticar"/></banda></relatorio>)");
+    modelo.close();
+
+    TPastaTeste outraPasta; // a different working folder
+    TRelatorio relatorio;
+    relatorio.CarregarModeloArquivo(modelo.fileName());
+    const QRectF logo = doCaixaDe(doPintar(relatorio.Preparar(TDadosRelatorio()), 0), IsAzul);
+    EXPECT_NEAR(logo.left(), 10, 0.3);
+    EXPECT_NEAR(logo.width(), 40, 0.3);
+    EXPECT_NEAR(logo.height(), 20, 0.3);
 }
 
 } // namespace

@@ -85,6 +85,14 @@ int doPaginasPdf(const QByteArray& aPdf) {
     return ok && achado.hasMatch() ? achado.captured(1).toInt() : -1;
 }
 
+QString doInfoPdf(const QByteArray& aPdf) {
+    QTemporaryDir pasta;
+    bool ok = false;
+    const QString saida =
+        QString::fromUtf8(doExecutar(QStringLiteral("pdfinfo"), {doGravarTemporario(pasta, aPdf)}, &ok));
+    return ok ? saida : QString();
+}
+
 QStringList doFontesPdf(const QByteArray& aPdf) {
     QTemporaryDir pasta;
     const QStringList linhas =

@@ -19,6 +19,9 @@ QString doLerCodigoBarras(const QString& aPng);
 // Page count (pdfinfo); -1 when the document cannot be read.
 int doPaginasPdf(const QByteArray& aPdf);
 
+// pdfinfo's report (Title, Creator, Producer, Page size...); empty when it cannot read the document.
+QString doInfoPdf(const QByteArray& aPdf);
+
 // Fonts the document names (pdffonts), with their "emb" column: "Name yes|no" per line.
 QStringList doFontesPdf(const QByteArray& aPdf);
 
