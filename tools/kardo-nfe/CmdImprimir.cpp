@@ -65,83 +65,83 @@ void configurar(TMotorNFeDANFEFR& aDANFE, const TArgumentos& aArgs, const QStrin
     }
 }
 
-bool lerArgumentosImpressao(const QStringList& aArgs, const QStringList& aAceitas, const QStringList& aFlags,
-                            TArgumentos& aSaida, int& aStatus) {
-    QString motivo;
-    if (!lerArgumentos(aArgs, aAceitas, aFlags, aSaida, motivo)) {
-        aStatus = argumentosInvalidos(motivo);
-        return false;
+// The engine with its report component, set up from a printing sub-command's
+// arguments (one XML file, options of aAceitas and flags of aFlags).
+struct TImpressao {
+    TArgumentos Args;
+    QString Entrada;
+    TMotorNFe Motor;
+    TMotorNFeDANFEFR Componente;
+
+    // False, with the exit status in aStatus, for wrong arguments.
+    bool Preparar(const QStringList& aArgs, const QStringList& aAceitas, const QStringList& aFlags,
+                  int& aStatus) {
+        QString motivo;
+        if (!lerArgumentos(aArgs, aAceitas + QStringList{QStringLiteral("-o"), QStringLiteral("--modelo")},
+                           aFlags, Args, motivo)) {
+            aStatus = argumentosInvalidos(motivo);
+            return false;
+        }
+        if (Args.posicionais.size() != 1) {
+            aStatus = argumentosInvalidos(QStringLiteral("informe um arquivo XML"));
+            return false;
+        }
+        Entrada = Args.posicionais.first();
+        configurar(Componente, Args, Entrada);
+        Motor.setDANFE(&Componente);
+        return true;
     }
-    if (aSaida.posicionais.size() != 1) {
-        aStatus = argumentosInvalidos(QStringLiteral("informe um arquivo XML"));
-        return false;
+
+    // Reads the NF-e (or nfeProc) of aArquivo into the collection; false, said on
+    // standard error, when it is not one.
+    bool CarregarNFe(const QString& aArquivo) {
+        QString falha;
+        if (!Motor.NotasFiscais().TentarLoadFromString(lerTexto(aArquivo), falha)) {
+            erro() << "Não é uma NF-e legível (" << aArquivo << "): " << falha << "\n";
+            return false;
+        }
+        return true;
     }
-    return true;
-}
+};
 
 int danfe(const QStringList& aArgs) {
-    TArgumentos args;
+    TImpressao impressao;
     int status = kSucesso;
-    if (!lerArgumentosImpressao(
-            aArgs, {QStringLiteral("-o"), QStringLiteral("--logo"), QStringLiteral("--modelo")},
-            {QStringLiteral("--paisagem"), QStringLiteral("--cancelada")}, args, status)) {
+    if (!impressao.Preparar(aArgs, {QStringLiteral("--logo")},
+                            {QStringLiteral("--paisagem"), QStringLiteral("--cancelada")}, status)) {
         return status;
     }
-    const QString entrada = args.posicionais.first();
-    TMotorNFe motor;
-    TMotorNFeDANFEFR componente;
-    configurar(componente, args, entrada);
-    componente.Logo = valorOpcao(args, "--logo");
-    componente.NFeCancelada = temOpcao(args, "--cancelada");
-    motor.setDANFE(&componente);
-    QString falha;
-    if (!motor.NotasFiscais().TentarLoadFromString(lerTexto(entrada), falha)) {
-        erro() << "Não é uma NF-e legível (" << entrada << "): " << falha << "\n";
+    impressao.Componente.Logo = valorOpcao(impressao.Args, "--logo");
+    impressao.Componente.NFeCancelada = temOpcao(impressao.Args, "--cancelada");
+    if (!impressao.CarregarNFe(impressao.Entrada)) {
         return kRecusa;
     }
-    saida() << motor.NotasFiscais().GetItem(0).ImprimirPDF() << "\n";
+    saida() << impressao.Motor.NotasFiscais().GetItem(0).ImprimirPDF() << "\n";
     return kSucesso;
 }
 
 int imprimirEvento(const QStringList& aArgs) {
-    TArgumentos args;
+    TImpressao impressao;
     int status = kSucesso;
-    if (!lerArgumentosImpressao(aArgs,
-                                {QStringLiteral("-o"), QStringLiteral("--nfe"), QStringLiteral("--modelo")},
-                                {}, args, status)) {
+    if (!impressao.Preparar(aArgs, {QStringLiteral("--nfe")}, {}, status)) {
         return status;
     }
-    const QString entrada = args.posicionais.first();
-    TMotorNFe motor;
-    TMotorNFeDANFEFR componente;
-    configurar(componente, args, entrada);
-    motor.setDANFE(&componente);
-    motor.EventoNFe().LerXMLFromString(lerTexto(entrada));
-    if (temOpcao(args, "--nfe")) {
-        QString falha;
-        if (!motor.NotasFiscais().TentarLoadFromString(lerTexto(valorOpcao(args, "--nfe")), falha)) {
-            erro() << "Não é uma NF-e legível (" << valorOpcao(args, "--nfe") << "): " << falha << "\n";
-            return kRecusa;
-        }
+    impressao.Motor.EventoNFe().LerXMLFromString(lerTexto(impressao.Entrada));
+    if (temOpcao(impressao.Args, "--nfe") && !impressao.CarregarNFe(valorOpcao(impressao.Args, "--nfe"))) {
+        return kRecusa;
     }
-    saida() << motor.ImprimirEventoPDF() << "\n";
+    saida() << impressao.Motor.ImprimirEventoPDF() << "\n";
     return kSucesso;
 }
 
 int imprimirInutilizacao(const QStringList& aArgs) {
-    TArgumentos args;
+    TImpressao impressao;
     int status = kSucesso;
-    if (!lerArgumentosImpressao(aArgs, {QStringLiteral("-o"), QStringLiteral("--modelo")}, {}, args,
-                                status)) {
+    if (!impressao.Preparar(aArgs, {}, {}, status)) {
         return status;
     }
-    const QString entrada = args.posicionais.first();
-    TMotorNFe motor;
-    TMotorNFeDANFEFR componente;
-    configurar(componente, args, entrada);
-    motor.setDANFE(&componente);
-    motor.InutNFe().LerXMLFromString(lerTexto(entrada));
-    saida() << motor.ImprimirInutilizacaoPDF() << "\n";
+    impressao.Motor.InutNFe().LerXMLFromString(lerTexto(impressao.Entrada));
+    saida() << impressao.Motor.ImprimirInutilizacaoPDF() << "\n";
     return kSucesso;
 }
 
