@@ -1,6 +1,9 @@
 #include "MainBench.h"
 
 #include <QCoreApplication>
+#ifdef KARDO_BENCH_GUI
+#include <QGuiApplication>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +31,15 @@ TPreparoBench::TPreparoBench(std::function<void()> aAntes, std::function<void()>
 
 // The main of every benchmark program: Qt's application object around Google Benchmark.
 int main(int argc, char** argv) {
+#ifdef KARDO_BENCH_GUI
+    // Painting text needs the GUI application's fonts; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -27,6 +27,35 @@ void TMotorNFe::doGravarLog(const QString& aLinha, bool& aTratado) const {
     }
 }
 
+namespace {
+
+TMotorNFeDANFEClass& doComponenteDANFE(TMotorNFeDANFEClass* aDANFE) {
+    if (aDANFE == nullptr) {
+        throw EMotorNFeException(QStringLiteral("Componente DANFE não associado."));
+    }
+    return *aDANFE;
+}
+
+} // namespace
+
+void TMotorNFe::ImprimirEvento() const {
+    const NotaFiscal* nota = fNotasFiscais.Count() > 0 ? &fNotasFiscais.GetItem(0) : nullptr;
+    doComponenteDANFE(DANFE()).ImprimirEVENTO(fEventoNFe, nota);
+}
+
+QString TMotorNFe::ImprimirEventoPDF() const {
+    const NotaFiscal* nota = fNotasFiscais.Count() > 0 ? &fNotasFiscais.GetItem(0) : nullptr;
+    return doComponenteDANFE(DANFE()).ImprimirEVENTOPDF(fEventoNFe, nota);
+}
+
+void TMotorNFe::ImprimirInutilizacao() const {
+    doComponenteDANFE(DANFE()).ImprimirINUTILIZACAO(&fInutNFe);
+}
+
+QString TMotorNFe::ImprimirInutilizacaoPDF() const {
+    return doComponenteDANFE(DANFE()).ImprimirINUTILIZACAOPDF(&fInutNFe);
+}
+
 bool TMotorNFe::Enviar(const QString& aLote, bool aImprimir, bool aSincrono, bool aZipado) {
     Q_UNUSED(aImprimir);
     if (fNotasFiscais.Count() <= 0) {

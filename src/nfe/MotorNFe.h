@@ -5,6 +5,8 @@
 
 #include "nfe/Certificado/DFeSSL.h"
 #include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "nfe/Danfe/MotorNFeDANFEClass.h"
+#include "nfe/Eventos/InutilizacaoNFe.h"
 #include "nfe/NotasFiscais.h"
 #include "nfe/WebServices/WebServicesNFe.h"
 
@@ -32,6 +34,21 @@ public:
     TWebServices& WebServices() { return *fWebServices; }
     TEventoNFe& EventoNFe() { return fEventoNFe; }
     const TEventoNFe& EventoNFe() const { return fEventoNFe; }
+    // The voiding to print: read from a stored ProcInutNFe, or the last one
+    // answered by the service (102 or 563).
+    TinutNFe& InutNFe() { return fInutNFe; }
+    const TinutNFe& InutNFe() const { return fInutNFe; }
+
+    // The report component that prints the DANFE, events and voidings (not owned).
+    TMotorNFeDANFEClass* DANFE() const { return fNotasFiscais.DANFE(); }
+    void setDANFE(TMotorNFeDANFEClass* aDANFE) { fNotasFiscais.setDANFE(aDANFE); }
+    // The loaded event (the report setting's index) with the first loaded NF-e's
+    // data when there is one: preview or print, or its PDF (path returned).
+    void ImprimirEvento() const;
+    QString ImprimirEventoPDF() const;
+    // The loaded voiding.
+    void ImprimirInutilizacao() const;
+    QString ImprimirInutilizacaoPDF() const;
 
     // Source of the random numeric code of the keys of items added from now on.
     void setSorteioCodigo(TSorteioCodigo aSorteio) { fNotasFiscais.setSorteioCodigo(std::move(aSorteio)); }
@@ -70,6 +87,7 @@ private:
     TConfiguracoesNFe fConfiguracoes;
     TNotasFiscais fNotasFiscais;
     TEventoNFe fEventoNFe;
+    TinutNFe fInutNFe;
     std::unique_ptr<TWebServices> fWebServices;
     TStatusMotorNFe fStatus = TStatusMotorNFe::stIdle;
     TAoMudarStatus fAoMudarStatus;

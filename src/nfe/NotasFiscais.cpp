@@ -5,6 +5,7 @@
 #include "nfe/Arquivos/ArquivosNFe.h"
 #include "nfe/Certificado/DFeSSL.h"
 #include "nfe/Configuracao/ConfiguracoesNFe.h"
+#include "nfe/Danfe/MotorNFeDANFEClass.h"
 #include "nfe/Regras/ValidarRegras.h"
 #include "nfe/Schema/SchemaNFe.h"
 
@@ -108,8 +109,9 @@ QString doTextoDoArquivoXml(const QByteArray& aBytes) {
 
 // ---------------------------------------------------------------- NotaFiscal
 NotaFiscal::NotaFiscal(const TConfiguracoesNFe& aConf, TSorteioCodigo aSorteio, TDFeSSL* aSSL,
-                       const TAntesDeAssinar* aAntesDeAssinar)
-    : fConf(aConf), fSSL(aSSL), fAntesDeAssinar(aAntesDeAssinar), fWriter(NFe), fReader(NFe) {
+                       const TAntesDeAssinar* aAntesDeAssinar, const TNotasFiscais* aColecao)
+    : fConf(aConf), fSSL(aSSL), fAntesDeAssinar(aAntesDeAssinar), fColecao(aColecao), fWriter(NFe),
+      fReader(NFe) {
     fWriter.SorteioCodigo = std::move(aSorteio);
 }
 
@@ -227,11 +229,56 @@ bool TNotasFiscais::ValidarRegrasdeNegocios(QString& aErros, const QDateTime& aA
 }
 
 NotaFiscal& TNotasFiscais::Add() {
-    fItens.push_back(std::make_unique<NotaFiscal>(fConf, fSorteio, fSSL, &fAntesDeAssinar));
+    fItens.push_back(std::make_unique<NotaFiscal>(fConf, fSorteio, fSSL, &fAntesDeAssinar, this));
     return *fItens.back();
 }
 
+namespace {
+
+TMotorNFeDANFEClass& doComponenteDANFE(TMotorNFeDANFEClass* aDANFE) {
+    if (aDANFE == nullptr) {
+        throw EKardoException(QStringLiteral("Componente DANFE não associado."));
+    }
+    return *aDANFE;
+}
+
+} // namespace
+
+void NotaFiscal::Imprimir() const {
+    doComponenteDANFE(fColecao != nullptr ? fColecao->DANFE() : nullptr).ImprimirDANFE(this, nullptr);
+}
+
+QString NotaFiscal::ImprimirPDF() const {
+    return doComponenteDANFE(fColecao != nullptr ? fColecao->DANFE() : nullptr)
+        .ImprimirDANFEPDF(this, nullptr);
+}
+
+void NotaFiscal::ImprimirPDF(QIODevice& aStream) const {
+    doComponenteDANFE(fColecao != nullptr ? fColecao->DANFE() : nullptr)
+        .ImprimirDANFEPDF(this, nullptr, &aStream);
+}
+
+void TNotasFiscais::Imprimir() const {
+    doComponenteDANFE(fDANFE).ImprimirDANFE(nullptr, this);
+}
+
+QStringList TNotasFiscais::ImprimirPDF() const {
+    TMotorNFeDANFEClass& danfe = doComponenteDANFE(fDANFE);
+    QStringList arquivos;
+    for (const auto& item : fItens) {
+        arquivos << danfe.ImprimirDANFEPDF(item.get(), nullptr);
+    }
+    return arquivos;
+}
+
 NotaFiscal& TNotasFiscais::GetItem(int aIndice) {
+    if (aIndice < 0 || aIndice >= Count()) {
+        throw EKardoException(QStringLiteral("Índice de nota fiscal fora dos limites: %1").arg(aIndice));
+    }
+    return *fItens[static_cast<std::size_t>(aIndice)];
+}
+
+const NotaFiscal& TNotasFiscais::GetItem(int aIndice) const {
     if (aIndice < 0 || aIndice >= Count()) {
         throw EKardoException(QStringLiteral("Índice de nota fiscal fora dos limites: %1").arg(aIndice));
     }
@@ -269,7 +316,7 @@ bool TNotasFiscais::GravarXML(const QString& aPathNomeArquivo) {
 bool TNotasFiscais::LoadFromString(const QString& aXml, bool aGerarNFe) {
     std::vector<std::unique_ptr<NotaFiscal>> lidas;
     for (const QString& documento : doSepararDocumentosNFe(aXml)) {
-        auto item = std::make_unique<NotaFiscal>(fConf, fSorteio, fSSL, &fAntesDeAssinar);
+        auto item = std::make_unique<NotaFiscal>(fConf, fSorteio, fSSL, &fAntesDeAssinar, this);
         item->LerXML(documento);
         if (aGerarNFe) {
             item->GerarXML();

@@ -18,6 +18,8 @@
 class QIODevice;
 class TConfiguracoesNFe;
 class TDFeSSL;
+class TMotorNFeDANFEClass;
+class TNotasFiscais;
 
 // Signs the text itself in place of the security layer (returns the signed
 // text); when set, the certificate's CNPJ is not compared with the issuer's.
@@ -28,7 +30,7 @@ public:
     // aConf and aSSL (not owned) must outlive the item; aSorteio may be empty;
     // without aSSL the item cannot be signed or validated.
     NotaFiscal(const TConfiguracoesNFe& aConf, TSorteioCodigo aSorteio = {}, TDFeSSL* aSSL = nullptr,
-               const TAntesDeAssinar* aAntesDeAssinar = nullptr);
+               const TAntesDeAssinar* aAntesDeAssinar = nullptr, const TNotasFiscais* aColecao = nullptr);
     NotaFiscal(const NotaFiscal&) = delete;
     NotaFiscal& operator=(const NotaFiscal&) = delete;
 
@@ -66,6 +68,14 @@ public:
     // computer's clock when null); keeps the text in ErroRegrasdeNegocios.
     bool ValidarRegrasdeNegocios(const QDateTime& aAgoraSistema = {});
 
+    // The DANFE of this document through the collection's report component:
+    // preview (or print, by its settings), or a PDF whose path is returned.
+    // Throws EKardoException when no component is linked.
+    void Imprimir() const;
+    QString ImprimirPDF() const;
+    // The PDF into the stream.
+    void ImprimirPDF(QIODevice& aStream) const;
+
     QString XMLOriginal() const { return fXMLOriginal; }
     // Kept without its XML declaration.
     void setXMLOriginal(const QString& aXml);
@@ -99,6 +109,7 @@ private:
     const TConfiguracoesNFe& fConf;
     TDFeSSL* fSSL = nullptr;
     const TAntesDeAssinar* fAntesDeAssinar = nullptr;
+    const TNotasFiscais* fColecao = nullptr;
     TNFeXmlWriter fWriter;
     TNFeXmlReader fReader;
     QString fXMLOriginal;
@@ -117,6 +128,7 @@ public:
 
     NotaFiscal& Add();
     NotaFiscal& GetItem(int aIndice);
+    const NotaFiscal& GetItem(int aIndice) const;
     NotaFiscal& Items(int aIndice) { return GetItem(aIndice); }
     NotaFiscal& operator[](int aIndice) { return GetItem(aIndice); }
     void Clear();
@@ -142,6 +154,13 @@ public:
     bool LoadFromFile(const QString& aArquivo, bool aGerarNFe = false);
     bool LoadFromStream(QIODevice& aStream, bool aGerarNFe = false);
 
+    // The report component that prints the documents (not owned; may be null).
+    TMotorNFeDANFEClass* DANFE() const { return fDANFE; }
+    void setDANFE(TMotorNFeDANFEClass* aDANFE) { fDANFE = aDANFE; }
+    // The DANFE of every document (preview or print), or their PDFs (paths returned).
+    void Imprimir() const;
+    QStringList ImprimirPDF() const;
+
     // Source of the random numeric code of new items' keys (tests).
     void setSorteioCodigo(TSorteioCodigo aSorteio) { fSorteio = std::move(aSorteio); }
     // Hook run in place of the signer for items added from now on.
@@ -152,6 +171,7 @@ private:
     TDFeSSL* fSSL = nullptr;
     TAntesDeAssinar fAntesDeAssinar;
     TSorteioCodigo fSorteio;
+    TMotorNFeDANFEClass* fDANFE = nullptr;
     std::vector<std::unique_ptr<NotaFiscal>> fItens;
 };
 

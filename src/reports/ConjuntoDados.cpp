@@ -16,15 +16,20 @@ int TConjuntoDados::IndiceCampo(const QString& aCampo) const {
     return -1;
 }
 
-void TConjuntoDados::Limpar() { fLinhas.clear(); }
+void TConjuntoDados::Limpar() {
+    fLinhas.clear();
+}
 
-void TConjuntoDados::Adicionar() { fLinhas.emplace_back(fCampos.size()); }
+void TConjuntoDados::Adicionar() {
+    fLinhas.emplace_back(fCampos.size());
+}
 
 void TConjuntoDados::Definir(const QString& aCampo, const QVariant& aValor) {
     const int indice = IndiceCampo(aCampo);
     if (indice < 0) {
         throw EKardoException(
-            QStringLiteral("Erro [DADOS DO RELATÓRIO]: o conjunto \"%1\" não tem o campo \"%2\".").arg(fNome, aCampo));
+            QStringLiteral("Erro [DADOS DO RELATÓRIO]: o conjunto \"%1\" não tem o campo \"%2\".")
+                .arg(fNome, aCampo));
     }
     if (fLinhas.empty()) {
         throw EKardoException(
@@ -41,7 +46,9 @@ QVariant TConjuntoDados::Valor(int aLinha, int aCampo) const {
     return fLinhas[static_cast<size_t>(aLinha)][static_cast<size_t>(aCampo)];
 }
 
-QVariant TConjuntoDados::Valor(int aLinha, const QString& aCampo) const { return Valor(aLinha, IndiceCampo(aCampo)); }
+QVariant TConjuntoDados::Valor(int aLinha, const QString& aCampo) const {
+    return Valor(aLinha, IndiceCampo(aCampo));
+}
 
 TConjuntoDados& TDadosRelatorio::Adicionar(const QString& aNome, std::vector<TCampoRelatorio> aCampos) {
     auto novo = std::make_unique<TConjuntoDados>(aNome, std::move(aCampos));
@@ -73,7 +80,8 @@ TConjuntoDados& TDadosRelatorio::Conjunto(const QString& aNome) {
 const TConjuntoDados& TDadosRelatorio::Conjunto(const QString& aNome) const {
     const TConjuntoDados* conjunto = Procurar(aNome);
     if (conjunto == nullptr) {
-        throw EKardoException(QStringLiteral("Erro [DADOS DO RELATÓRIO]: não existe o conjunto \"%1\".").arg(aNome));
+        throw EKardoException(
+            QStringLiteral("Erro [DADOS DO RELATÓRIO]: não existe o conjunto \"%1\".").arg(aNome));
     }
     return *conjunto;
 }
@@ -96,4 +104,6 @@ QVariant TDadosRelatorio::Variavel(const QString& aNome) const {
     return it == fVariaveis.end() ? QVariant() : it->second;
 }
 
-bool TDadosRelatorio::PossuiVariavel(const QString& aNome) const { return fVariaveis.count(aNome.toUpper()) > 0; }
+bool TDadosRelatorio::PossuiVariavel(const QString& aNome) const {
+    return fVariaveis.count(aNome.toUpper()) > 0;
+}

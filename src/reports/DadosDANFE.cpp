@@ -1,5 +1,7 @@
 #include "reports/DadosDANFE.h"
 
+#include "reports/FormatoRelatorio.h"
+
 #include "core/Erro.h"
 #include "core/FormatoLocal.h"
 #include "nfe/Chave/ChaveAcesso.h"
@@ -10,7 +12,6 @@
 #include "nfe/Modelo/ConversaoNFe.h"
 #include "nfe/NotasFiscais.h"
 #include "nfe/Xml/FormatoNFe.h"
-#include "reports/FormatoRelatorio.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -410,8 +410,11 @@ private:
             elemento.AlturaCelula = MedidaObrigatoria(QStringLiteral("alturaCelula"));
             elemento.Altura = Medida(QStringLiteral("altura"), elemento.AlturaCelula);
             elemento.Colunas = static_cast<int>(Medida(QStringLiteral("colunas"), 1));
-            if (elemento.Colunas < 1 || elemento.AlturaCelula <= 0) {
+            if (elemento.Colunas < 1) {
                 doFalharValor(QStringLiteral("colunas"), Texto(QStringLiteral("colunas")));
+            }
+            if (elemento.AlturaCelula <= 0) {
+                doFalharValor(QStringLiteral("alturaCelula"), Texto(QStringLiteral("alturaCelula")));
             }
             while (fXml.readNextStartElement()) {
                 elemento.Filhos.push_back(Elemento());

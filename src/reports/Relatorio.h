@@ -30,8 +30,8 @@ struct TMetadadosPdf {
     QDateTime DataCriacao;
 };
 
-class TModeloRelatorio;    // the parsed template
-class TPaginasRelatorio;   // laid-out pages (display lists)
+class TModeloRelatorio;  // the parsed template
+class TPaginasRelatorio; // laid-out pages (display lists)
 
 // The prepared report: the laid-out pages, ready to be painted any number of times.
 class TRelatorioPreparado {

@@ -2,6 +2,7 @@
 // engine's documents: the texts and values the templates print.
 
 #include "reports/DadosDANFE.h"
+#include "reports/FormatoRelatorio.h"
 
 #include "nfe/Chave/ChaveAcesso.h"
 #include "nfe/Configuracao/ConfiguracoesNFe.h"

@@ -195,6 +195,8 @@ TEST(Relatorio, CodigoDeBarrasDaChaveLidoDeVoltaNoPdf) {
 
 TEST(Relatorio, PdfComMetadadosFontesEmbutidasEArquivoNovo) {
     TDadosRelatorio dados = doDadosItens(3);
+    // Punctuation drawn as glyphs, and characters left to Qt's shaping (Greek, a symbol the font lacks).
+    dados.DefinirVariavel(QStringLiteral("Empresa"), QStringLiteral("KARDO – “LTDA” € Ωmega ✓"));
     const TRelatorioPreparado preparado = doPreparar(kModeloLista, dados);
     TMetadadosPdf metadados;
     metadados.Titulo = QStringLiteral("Nota Fiscal Eletrônica");
@@ -207,6 +209,7 @@ TEST(Relatorio, PdfComMetadadosFontesEmbutidasEArquivoNovo) {
     const QString texto = doTextoPdf(pdf);
     EXPECT_TRUE(texto.contains(QStringLiteral("Página 1 de 1"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("PRODUTO 3")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("KARDO – “LTDA” € Ωmega ✓"))) << texto.toStdString();
     for (const QString& fonte : doFontesPdf(pdf)) {
         EXPECT_TRUE(fonte.endsWith(QLatin1String(" yes"))) << fonte.toStdString();
     }

@@ -56,4 +56,7 @@ struct TArgumentos {
 bool lerArgumentos(const QStringList& aArgs, const QStringList& aAceitas, const QStringList& aFlags,
                    TArgumentos& aSaida, QString& aMotivo);
 
+// Sub-commands that paint (printed documents) need the GUI application's fonts.
+bool precisaPintar(const QString& aComando);
+
 } // namespace kardonfe

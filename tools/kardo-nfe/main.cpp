@@ -8,6 +8,9 @@
 #include "core/Erro.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 namespace kardonfe {
 
@@ -84,8 +87,18 @@ bool lerArgumentos(const QStringList& aArgs, const QStringList& aAceitas, const 
 
 int main(int argc, char* argv[]) {
     using namespace kardonfe;
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    // Painting text needs the GUI application (fonts), without a display: offscreen
+    // unless the caller chose a platform.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && precisaPintar(QString::fromLocal8Bit(argv[1]))) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         return argumentosInvalidos(QStringLiteral("informe um comando"));
     }

@@ -1293,7 +1293,12 @@ bool TWebServices::Inutiliza(const QString& aCNPJ, const QString& aJustificativa
     fInutilizacao->setSerie(aSerie);
     fInutilizacao->setNumeroInicial(aInicial);
     fInutilizacao->setNumeroFinal(aFinal);
-    if (!fInutilizacao->Executar()) {
+    const bool executou = fInutilizacao->Executar();
+    // The processed voiding (102, or 563 already voided) is what a printout reads.
+    if (!fInutilizacao->XML_ProcInutNFe().isEmpty()) {
+        fMotor.InutNFe().LerXMLFromString(fInutilizacao->XML_ProcInutNFe());
+    }
+    if (!executou) {
         throw EMotorNFeException(fInutilizacao->Msg());
     }
     return true;
