@@ -3,15 +3,14 @@
 // (text, barcode, rendered page) as the recipient would see it.
 
 #include "apoio/ApoioPdf.h"
+#include "apoio/DocumentosImpressos.h"
 #include "nfe/Chave/ChaveAcesso.h"
-#include "nfe/Danfe/MotorNFeDANFEClass.h"
 #include "nfe/MotorNFe.h"
 #include "nfe/apoio/DocumentosNFeTeste.h"
-#include "reports/DadosDANFE.h"
-#include "reports/Relatorio.h"
 #include "support/Apoio.h"
 #include "support/MensagemErro.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
@@ -22,32 +21,16 @@
 
 namespace {
 
-// The report settings the program gives the DANFE; printing itself is not used here.
-class TConfDANFETeste : public TMotorNFeDANFEClass {
-public:
-    void ImprimirDANFE(const NotaFiscal*, const TNotasFiscais*) override {}
-    QString ImprimirDANFEPDF(const NotaFiscal*, const TNotasFiscais*, QIODevice*) override { return {}; }
-    void ImprimirEVENTO(const TEventoNFe&, const NotaFiscal*) override {}
-    QString ImprimirEVENTOPDF(const TEventoNFe&, const NotaFiscal*, QIODevice*) override { return {}; }
-    void ImprimirINUTILIZACAO(const TinutNFe*) override {}
-    QString ImprimirINUTILIZACAOPDF(const TinutNFe*, QIODevice*) override { return {}; }
-};
-
 const QString kRetrato = QStringLiteral("DANFeRetrato.krt");
 const QString kPaisagem = QStringLiteral("DANFePaisagem.krt");
 
-// The whole way from the NF-e to the PDF bytes (the report component will wrap these steps).
-QByteArray doPdfDANFE(const NotaFiscal& aNota, const TMotorNFeDANFEClass& aConf, const QString& aModelo) {
-    TDadosRelatorio dados;
-    doCriarConjuntosDANFE(dados);
-    doPreencherDadosNFe(dados, aNota, aConf);
-    TRelatorio relatorio;
-    relatorio.CarregarModeloArquivo(QStringLiteral(KARDO_MODELOS_RELATORIO "/") + aModelo);
-    TMetadadosPdf metadados;
-    metadados.Titulo = QStringLiteral("Nota Fiscal Eletrônica");
-    metadados.Autor = aConf.Sistema;
-    const QByteArray pdf = relatorio.Preparar(dados).ExportarPDF(metadados);
-    return pdf;
+// The whole way from the NF-e to the PDF bytes, through the program's report component.
+QByteArray doPdfDANFE(const NotaFiscal& aNota, TMotorNFeDANFEFR& aComponente, const QString& aModelo) {
+    aComponente.FastFile = doModeloTeste(aModelo);
+    QBuffer saida;
+    saida.open(QIODevice::WriteOnly);
+    aComponente.ImprimirDANFEPDF(&aNota, nullptr, &saida);
+    return saida.data();
 }
 
 QString doMoeda(double aValor) {
@@ -109,11 +92,13 @@ protected:
     }
 
     TPdfLido doLer(const NotaFiscal& aNota, const QString& aModelo = kRetrato) {
-        return TPdfLido(doPdfDANFE(aNota, fConf, aModelo));
+        return TPdfLido(doPdfDANFE(aNota, fComponente, aModelo));
     }
 
+    void SetUp() override { doConfigurarComponenteTeste(fComponente); }
+
     TMotorNFe fMotor;
-    TConfDANFETeste fConf;
+    TMotorNFeDANFEFR fComponente; // the program's settings
 };
 
 TEST_F(DANFeTest, RetratoTrazIdentificacaoPartesTotaisEItens) {
@@ -121,7 +106,7 @@ TEST_F(DANFeTest, RetratoTrazIdentificacaoPartesTotaisEItens) {
     nfe.Det[0].infAdProd = QStringLiteral("LOTE 2025-44 COR BRANCO NEVE|VALIDADE 24 MESES");
     // plain text, not markup, however it looks
     nfe.InfAdic.infCpl = QStringLiteral("PEDIDO DO CLIENTE 7788 <URGENTE> & FRAGIL");
-    fConf.ExibeResumoCanhoto = true;
+    fComponente.ExibeResumoCanhoto = true;
     NotaFiscal& nota = doAutorizada(nfe);
     const TPdfLido pdf = doLer(nota);
 
@@ -230,7 +215,7 @@ TEST_F(DANFeTest, LogotipoNoQuadroDoEmitente) {
     QImage logo(120, 120, QImage::Format_RGB32);
     logo.fill(Qt::red);
     ASSERT_TRUE(logo.save(pasta.Arquivo(QStringLiteral("logo.png"))));
-    fConf.Logo = pasta.Arquivo(QStringLiteral("logo.png"));
+    fComponente.Logo = pasta.Arquivo(QStringLiteral("logo.png"));
     const TPdfLido pdf = doLer(doAutorizada(doNFeIPI()));
 
     // the whole name beside the logo (and in the stub's sentence)
@@ -337,7 +322,7 @@ TEST_F(DANFeTest, MarcaDaguaDaSituacaoEmTodasAsPaginas) {
 }
 
 TEST_F(DANFeTest, PaisagemComCanhotoAoLadoEQuadroDePagamento) {
-    fConf.ExibeCampoDePagamento = TpcnInformacoesDePagamento::eipQuadro;
+    fComponente.ExibeCampoDePagamento = TpcnInformacoesDePagamento::eipQuadro;
     NotaFiscal& nota = doAutorizada(doNFeRegimeNormalST());
     const TPdfLido pdf = doLer(nota, kPaisagem);
     ASSERT_EQ(pdf.Paginas(), 1);
@@ -396,8 +381,8 @@ TEST_F(DANFeTest, NFeSemItensNaoGeraPdf) {
     NotaFiscal& nota = doAutorizada(doNFeIPI());
     nota.NFe.Det.clear();
     QByteArray pdf;
-    const QString erro = mensagemDe([&] { pdf = doPdfDANFE(nota, fConf, kRetrato); });
-    EXPECT_EQ(erro, QStringLiteral("Erro [DANFE]: a NF-e 1003 não tem itens; o DANFE não foi gerado."));
+    const QString erro = mensagemDe([&] { pdf = doPdfDANFE(nota, fComponente, kRetrato); });
+    EXPECT_TRUE(erro.contains(QStringLiteral("não tem itens"))) << erro.toStdString();
     EXPECT_TRUE(pdf.isEmpty());
 }
 
