@@ -745,6 +745,10 @@ void doCalculoImposto(TConjuntoDados& c, const TNFe& n, const TMotorNFeDANFEClas
     c.Definir(QStringLiteral("VFCPST"), t.vFCPST.valor);
     c.Definir(QStringLiteral("VFCPSTRet"), t.vFCPSTRet.valor);
     c.Definir(QStringLiteral("VIPIDevol"), t.vIPIDevol.valor);
+    c.Definir(QStringLiteral("VNF"), t.vNF.valor);
+    c.Definir(QStringLiteral("VICMSUFDest"), t.vICMSUFDest.valor);
+    c.Definir(QStringLiteral("VFCPUFDest"), t.vFCPUFDest.valor);
+    c.Definir(QStringLiteral("VICMSUFRemet"), t.vICMSUFRemet.valor);
 }
 
 void doDuplicatas(TConjuntoDados& c, const TNFe& n) {
@@ -1220,7 +1224,13 @@ void doCriarConjuntosDANFE(TDadosRelatorio& aDados) {
                                                         F("VFCP"),
                                                         F("VFCPST"),
                                                         F("VFCPSTRet"),
-                                                        F("VIPIDevol")});
+                                                        F("VIPIDevol"),
+                                                        // The note's own total and the interstate
+                                                        // sale's shares, which the box shows too.
+                                                        F("VNF"),
+                                                        F("VICMSUFDest"),
+                                                        F("VFCPUFDest"),
+                                                        F("VICMSUFRemet")});
     aDados.Adicionar(QStringLiteral("Transportador"),
                      {S("ModFrete", 20), S("CNPJCPF", 18), S("XNome", 60), S("IE", 15), S("XEnder", 60),
                       S("XMun", 60), S("UF", 2)});

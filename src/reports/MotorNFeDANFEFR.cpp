@@ -42,14 +42,6 @@ QString doCaracteresId(const QString& aId) {
     return id;
 }
 
-void doConferirItens(const NotaFiscal& aNFe) {
-    if (aNFe.NFe.Det.empty()) {
-        throw EKardoException(
-            QStringLiteral("A NF-e %1 não tem itens: não há produtos para imprimir no DANFE.")
-                .arg(doCaracteresId(aNFe.NFe.infNFe.ID)));
-    }
-}
-
 const TInfEventoCollectionItem& doEventoEscolhido(const TEventoNFe& aEventos, int aIndice) {
     if (aEventos.Evento.isEmpty() || aIndice < 1 || aIndice > aEventos.Evento.size()) {
         throw EKardoException(QStringLiteral("Evento não foi assinalado."));
@@ -133,7 +125,6 @@ const TRelatorioPreparado& TMotorNFeDANFEFR::doPreparar(TTipoModelo aTipo) {
 const TRelatorioPreparado& TMotorNFeDANFEFR::PrepararDANFE(const NotaFiscal& aNFe) {
     // The template first: its messages come before anything about the document.
     doModelo(TTipoModelo::DANFE);
-    doConferirItens(aNFe);
     doPreencherDadosNFe(fDados, aNFe, *this);
     return doPreparar(TTipoModelo::DANFE);
 }
