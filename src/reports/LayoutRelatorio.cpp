@@ -11,7 +11,9 @@
 #include <QFontMetricsF>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -207,10 +209,35 @@ struct TTextoMedido {
     double Ascendente = 0;
     double Espacamento = 0;
     std::shared_ptr<QTextDocument> Documento;
-    double AlturaDocumento = 0;
+    // Rich text: top and bottom (mm) of each of its laid-out lines, so that it can be
+    // split between pages at a line boundary like a plain text.
+    std::vector<double> Topos;
+    std::vector<double> Fundos;
 
-    double Altura(int aQuantidade, double aMargem) const {
-        return Documento ? AlturaDocumento + 2 * aMargem : aQuantidade * Espacamento + 2 * aMargem;
+    double Altura(int aInicio, int aQuantidade, double aMargem) const {
+        if (!Documento) {
+            return aQuantidade * Espacamento + 2 * aMargem;
+        }
+        if (aQuantidade <= 0) {
+            return 2 * aMargem;
+        }
+        return Fundos[static_cast<size_t>(aInicio + aQuantidade - 1)] - Topos[static_cast<size_t>(aInicio)] +
+               2 * aMargem;
+    }
+
+    // How many lines from aInicio fit in aAltura (mm, margins excluded).
+    int Cabem(int aInicio, double aAltura) const {
+        if (!Documento) {
+            return std::max(0, static_cast<int>(std::floor(aAltura / Espacamento)));
+        }
+        int cabem = 0;
+        const double topo =
+            aInicio < static_cast<int>(Topos.size()) ? Topos[static_cast<size_t>(aInicio)] : 0;
+        while (aInicio + cabem < static_cast<int>(Fundos.size()) &&
+               Fundos[static_cast<size_t>(aInicio + cabem)] - topo <= aAltura + 1e-6) {
+            ++cabem;
+        }
+        return cabem;
     }
 };
 
@@ -567,7 +594,24 @@ private:
             }
             documento->setHtml(html);
             documento->setTextWidth(largura / kMmPorPontoMedida);
-            medido.AlturaDocumento = documento->size().height() * kMmPorPontoMedida;
+            // Every laid-out line with its text and its place, in document order. A line
+            // ends where the next begins (their boxes may overlap by a rounding unit).
+            for (QTextBlock bloco = documento->begin(); bloco.isValid(); bloco = bloco.next()) {
+                const QTextLayout* layout = bloco.layout();
+                for (int i = 0; layout != nullptr && i < layout->lineCount(); ++i) {
+                    const QTextLine linha = layout->lineAt(i);
+                    medido.Topos.push_back((layout->position().y() + linha.y()) * kMmPorPontoMedida);
+                    QString texto = bloco.text().mid(linha.textStart(), linha.textLength());
+                    texto.replace(QChar::LineSeparator, QLatin1Char(' '));
+                    medido.Linhas.push_back({texto.trimmed(), 0, i + 1 == layout->lineCount()});
+                }
+            }
+            for (size_t i = 0; i < medido.Topos.size(); ++i) {
+                medido.Fundos.push_back(
+                    i + 1 < medido.Topos.size()
+                        ? std::max(medido.Topos[i], medido.Topos[i + 1])
+                        : std::max(medido.Topos[i], documento->size().height() * kMmPorPontoMedida));
+            }
             medido.Documento = std::move(documento);
             return medido;
         }
@@ -616,6 +660,22 @@ private:
         if (aMedido.Documento) {
             aOperacao.Tipo = TOperacaoRelatorio::TTipo::Html;
             aOperacao.Margem = aElemento.Margem;
+            const int total = static_cast<int>(aMedido.Linhas.size());
+            const int inicio = std::clamp(aInicio, 0, total);
+            const int quantidade = std::clamp(aQuantidade, 0, total - inicio);
+            if (inicio > 0 || quantidade < total) {
+                // A piece of a text split between pages: only its lines are painted.
+                aOperacao.TopoDocumento = quantidade > 0 ? aMedido.Topos[static_cast<size_t>(inicio)] : 0;
+                aOperacao.LinhaInicial = inicio;
+                aOperacao.QuantidadeLinhas = quantidade;
+                for (int i = 0; i < quantidade; ++i) {
+                    if (i > 0) {
+                        aOperacao.Texto += '\n';
+                    }
+                    aOperacao.Texto += aMedido.Linhas[static_cast<size_t>(inicio + i)].Texto;
+                }
+                return;
+            }
             aOperacao.Texto = aMedido.Documento->toPlainText();
             aOperacao.Texto.replace(QChar::LineSeparator, '\n').replace(QChar::ParagraphSeparator, '\n');
             return;
@@ -800,7 +860,8 @@ private:
                 const auto& elemento = *item.Elemento;
                 if (item.Cresce) {
                     item.Crescimento =
-                        std::max(0.0, item.Texto.Altura(item.Quantidade, elemento.Margem) - elemento.Altura);
+                        std::max(0.0, item.Texto.Altura(item.Inicio, item.Quantidade, elemento.Margem) -
+                                          elemento.Altura);
                 }
                 item.Deslocamento = 0;
                 if (elemento.Acompanha) {
@@ -844,8 +905,7 @@ private:
                     // Straight to the count that fits, then one at a time.
                     const double disponivel =
                         aLimite - maior->Elemento->Y - maior->Deslocamento - 2 * maior->Elemento->Margem;
-                    const int cabem =
-                        std::max(0, static_cast<int>(std::floor(disponivel / maior->Texto.Espacamento)));
+                    const int cabem = maior->Texto.Cabem(maior->Inicio, disponivel);
                     maior->Quantidade = std::min(maior->Quantidade - 1, cabem);
                     reduziu = true;
                     saida.Altura = doCalcular();

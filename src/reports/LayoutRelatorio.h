@@ -54,6 +54,11 @@ struct TOperacaoRelatorio {
     std::vector<TLinhaPreparada> Linhas;
     QString Texto; // the lines shown, one per line (Texto of the page)
     std::shared_ptr<QTextDocument> Documento;
+    // Html split between pages: the document's lines shown (QuantidadeLinhas < 0: all
+    // of it) and the top of the first of them (mm from the document's top).
+    int LinhaInicial = 0;
+    int QuantidadeLinhas = -1;
+    double TopoDocumento = 0;
     // Linha
     QLineF Segmento;
     // Imagem

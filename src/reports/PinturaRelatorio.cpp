@@ -3,7 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <map>
@@ -189,10 +191,28 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
             }
             const QTransform quadro = doTransformacaoQuadro(operacao.Caixa, operacao.Rotacao);
             if (operacao.Documento) {
-                aPainter.setWorldTransform(QTransform::fromScale(1 / pontosPorMm, 1 / pontosPorMm) *
+                const double topo = operacao.TopoDocumento * pontosPorMm;
+                aPainter.setWorldTransform(QTransform::fromTranslate(0, -topo) *
+                                           QTransform::fromScale(1 / pontosPorMm, 1 / pontosPorMm) *
                                            QTransform::fromTranslate(operacao.Margem, operacao.Margem) *
                                            quadro * base);
-                operacao.Documento->drawContents(&aPainter);
+                if (operacao.QuantidadeLinhas >= 0) {
+                    // Only the lines of this piece, each drawn on its own (a clip would still
+                    // write the neighbouring lines' text into a PDF).
+                    int indice = 0;
+                    const int fim = operacao.LinhaInicial + operacao.QuantidadeLinhas;
+                    for (QTextBlock bloco = operacao.Documento->begin(); bloco.isValid() && indice < fim;
+                         bloco = bloco.next()) {
+                        const QTextLayout* layout = bloco.layout();
+                        for (int i = 0; layout != nullptr && i < layout->lineCount(); ++i, ++indice) {
+                            if (indice >= operacao.LinhaInicial && indice < fim) {
+                                layout->lineAt(i).draw(&aPainter, layout->position());
+                            }
+                        }
+                    }
+                } else {
+                    operacao.Documento->drawContents(&aPainter);
+                }
                 aPainter.setWorldTransform(base);
                 canetaAtual = aPainter.pen();
             } else if (!operacao.Linhas.empty()) {

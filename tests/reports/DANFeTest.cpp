@@ -343,24 +343,31 @@ TEST_F(DANFeTest, PaisagemComCanhotoAoLadoEQuadroDePagamento) {
 
 // Longer than the room left on the first page: the whole box goes to the next page
 // with its header, never cut.
-TEST_F(DANFeTest, InformacoesComplementaresLongasVaoInteirasParaAPaginaSeguinte) {
-    TNFe nfe = doNFeIPI();
-    QStringList linhas;
-    for (int i = 1; i <= 60; ++i) {
-        linhas << QStringLiteral("OBSERVACAO COMPLEMENTAR LINHA %1 DE 60").arg(i);
-    }
-    nfe.InfAdic.infCpl = linhas.join(QLatin1Char('|'));
-    NotaFiscal& nota = doAutorizada(nfe);
-    const TPdfLido pdf = doLer(nota);
+TEST_F(DANFeTest, InformacoesComplementaresLongasContinuamNaPaginaSeguinte) {
+    // 60 lines start on the first page and go on in the second; 200 lines (taller than a
+    // whole page) need a third. Never cut, never repeated.
+    for (const int total : {60, 200}) {
+        SCOPED_TRACE(total);
+        TNFe nfe = doNFeIPI();
+        QStringList linhas;
+        for (int i = 1; i <= total; ++i) {
+            linhas << QStringLiteral("OBSERVACAO COMPLEMENTAR LINHA %1 DE %2").arg(i).arg(total);
+        }
+        nfe.InfAdic.infCpl = linhas.join(QLatin1Char('|'));
+        fMotor.NotasFiscais().Clear();
+        NotaFiscal& nota = doAutorizada(nfe);
+        const TPdfLido pdf = doLer(nota);
 
-    ASSERT_EQ(pdf.Paginas(), 2);
-    EXPECT_TRUE(pdf.Texto(0).contains(QStringLiteral("PARAFUSO SEXTAVADO 8MM CX 100")));
-    const QString segunda = pdf.Texto(1);
-    EXPECT_TRUE(segunda.contains(QStringLiteral("FOLHA 2/2")));
-    EXPECT_TRUE(segunda.contains(QStringLiteral("RESERVADO AO FISCO")));
-    for (const QString& linha : linhas) {
-        EXPECT_EQ(doContar(pdf.Texto(), linha), 1) << linha.toStdString();
-        EXPECT_TRUE(segunda.contains(linha)) << linha.toStdString();
+        ASSERT_EQ(pdf.Paginas(), total == 60 ? 2 : 3);
+        EXPECT_TRUE(pdf.Texto(0).contains(QStringLiteral("PARAFUSO SEXTAVADO 8MM CX 100")));
+        EXPECT_TRUE(pdf.Texto(0).contains(linhas.first())) << "começa na primeira página";
+        const QString ultima = pdf.Texto(pdf.Paginas() - 1);
+        EXPECT_TRUE(ultima.contains(QStringLiteral("FOLHA %1/%1").arg(pdf.Paginas())));
+        EXPECT_TRUE(ultima.contains(QStringLiteral("RESERVADO AO FISCO")));
+        EXPECT_TRUE(ultima.contains(linhas.last()));
+        for (const QString& linha : linhas) {
+            EXPECT_EQ(doContar(pdf.Texto(), linha), 1) << linha.toStdString();
+        }
     }
 }
 
