@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -56,8 +57,8 @@ QPaintDevice* doDispositivoDocumentos() {
 // Fonts measured on the virtual device of kDpiMedida, lengths in mm.
 class TMedidor {
 public:
-    explicit TMedidor(std::vector<TFonteModelo>& aFontes)
-        : fFontes(aFontes), fDispositivo(DispositivoMedida()) {}
+    explicit TMedidor(TPaginasRelatorio& aSaida)
+        : fSaida(aSaida), fFontes(aSaida.Fontes), fDispositivo(DispositivoMedida()) {}
 
     // The virtual device of kDpiMedida. Shared and never destroyed before exit: the rich-text
     // documents kept in the display lists stay laid out for it.
@@ -152,31 +153,36 @@ public:
         return largura;
     }
 
-    // The line's glyphs; empty when the font lacks one of them (painted as text then).
-    QGlyphRun Glifos(int aFonte, const QString& aTexto) {
+    // The line's glyphs appended to the output's: first and count; none when the font lacks one
+    // of them (painted as text then).
+    std::pair<qsizetype, qsizetype> Glifos(int aFonte, const QString& aTexto) {
         TMedida& medida = Medida(aFonte);
-        QGlyphRun corrida;
         if (!IsSimples(aTexto) || !medida.Bruta.isValid()) {
-            return corrida;
+            return {0, 0};
         }
-        QList<quint32> indices;
-        QList<QPointF> posicoes;
-        indices.reserve(aTexto.size());
-        posicoes.reserve(aTexto.size());
+        auto& glifos = fSaida.Glifos;
+        const size_t primeiro = glifos.size();
         double x = 0;
         for (const QChar c : aTexto) {
             const TGlifo& glifo = Glifo(medida, c);
             if (glifo.Indice == 0) {
-                return {};
+                glifos.resize(primeiro);
+                return {0, 0};
             }
-            indices.append(glifo.Indice);
-            posicoes.append(QPointF(x / kMmPorPontoMedida, 0));
+            glifos.push_back({glifo.Indice, x / kMmPorPontoMedida});
             x += glifo.Avanco;
         }
-        corrida.setRawFont(medida.Bruta);
-        corrida.setGlyphIndexes(indices);
-        corrida.setPositions(posicoes);
-        return corrida;
+        return {static_cast<qsizetype>(primeiro), static_cast<qsizetype>(glifos.size() - primeiro)};
+    }
+
+    // The glyphs' fonts into the output, by font index.
+    void doEntregarFontes() {
+        fSaida.FontesBrutas.assign(fFontes.size(), QRawFont());
+        for (size_t i = 0; i < fMedidas.size(); ++i) {
+            if (fMedidas[i]) {
+                fSaida.FontesBrutas[i] = fMedidas[i]->Bruta;
+            }
+        }
     }
 
     int IndiceFonte(const TFonteModelo& aFonte) {
@@ -192,6 +198,7 @@ public:
     QPaintDevice* Dispositivo() { return &fDispositivo; }
 
 private:
+    TPaginasRelatorio& fSaida;
     std::vector<TFonteModelo>& fFontes;
     QImage& fDispositivo;
     std::vector<std::unique_ptr<TMedida>> fMedidas;
@@ -267,8 +274,7 @@ QSizeF doQuadro(const TElementoModelo& aElemento, double aLargura, double aAltur
 class TMontador {
 public:
     TMontador(const TModeloRelatorio& aModelo, const TDadosRelatorio& aDados, const double aMargens[4])
-        : fModelo(aModelo), fDados(aDados), fSaida(std::make_unique<TPaginasRelatorio>()),
-          fMedidor(fSaida->Fontes) {
+        : fModelo(aModelo), fDados(aDados), fSaida(std::make_unique<TPaginasRelatorio>()), fMedidor(*fSaida) {
         fSaida->Fontes = aModelo.Fontes;
         for (int i = 0; i < 4; ++i) {
             fMargens[i] = aMargens[i] >= 0 ? aMargens[i] : aModelo.Margens[i];
@@ -293,6 +299,7 @@ public:
         }
         doFecharPagina();
         doSegundaPassagem();
+        fMedidor.doEntregarFontes();
         return std::move(fSaida);
     }
 
@@ -306,6 +313,7 @@ private:
     double fAlturaPagina = 0;
 
     std::vector<TVinculo> fVinculos;
+    mutable QVariant fNumero; // the page number or count Valor gives
     std::map<QString, QImage> fImagensArquivo;
     std::map<std::tuple<const void*, int, int>, QImage> fImagensCampo;
 
@@ -379,7 +387,8 @@ private:
         }
     }
 
-    QVariant Valor(int aReferencia, const TContexto& aContexto) const {
+    // Valid until the next call (page numbers are made on the spot).
+    const QVariant& Valor(int aReferencia, const TContexto& aContexto) const {
         const auto& referencia = fModelo.Referencias[static_cast<size_t>(aReferencia)];
         const auto& vinculo = fVinculos[static_cast<size_t>(aReferencia)];
         switch (referencia.Tipo) {
@@ -389,11 +398,14 @@ private:
         case TReferenciaModelo::TTipo::Variavel:
             return vinculo.Valor;
         case TReferenciaModelo::TTipo::Pagina:
-            return aContexto.Pagina + 1;
+            fNumero = aContexto.Pagina + 1;
+            return fNumero;
         case TReferenciaModelo::TTipo::TotalPaginas:
-            return static_cast<int>(fSaida->Paginas.size());
+            fNumero = static_cast<int>(fSaida->Paginas.size());
+            return fNumero;
         }
-        return {};
+        fNumero.clear();
+        return fNumero;
     }
 
     QString TextoConteudo(const TElementoModelo& aElemento, const TContexto& aContexto) const {
@@ -432,7 +444,7 @@ private:
         bool resultado = true;
         bool primeira = true;
         for (const auto& clausula : aCondicao.Clausulas) {
-            const QVariant valor = Valor(clausula.Referencia, aContexto);
+            const QVariant& valor = Valor(clausula.Referencia, aContexto);
             bool verdade = false;
             using O = TClausulaCondicao::TOperador;
             switch (clausula.Operador) {
@@ -588,11 +600,13 @@ private:
             medido.Documento = std::move(documento);
             return medido;
         }
-        QStringList paragrafos;
+        QVarLengthArray<QString, 1> paragrafos;
         if (aTexto.contains('\n') || aTexto.contains('\r')) {
             QString texto = aTexto;
             texto.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
-            paragrafos = texto.split('\n');
+            for (const QString& paragrafo : texto.split('\n')) {
+                paragrafos.append(paragrafo);
+            }
         } else {
             paragrafos.append(aTexto);
         }
@@ -672,8 +686,8 @@ private:
                 double x = margem;
                 for (const QString& palavra : palavras) {
                     if (!palavra.isEmpty()) {
-                        aOperacao.Linhas.push_back(
-                            {QPointF(x, base), palavra, fMedidor.Glifos(aMedido.Fonte, palavra)});
+                        const auto [primeiro, glifos] = fMedidor.Glifos(aMedido.Fonte, palavra);
+                        aOperacao.Linhas.push_back({QPointF(x, base), palavra, primeiro, glifos});
                     }
                     x += fMedidor.Largura(aMedido.Fonte, palavra) + espaco;
                 }
@@ -685,8 +699,8 @@ private:
             } else if (aElemento.Alinhar == 2) {
                 x += larguraUtil - linha.Largura;
             }
-            aOperacao.Linhas.push_back(
-                {QPointF(x, base), linha.Texto, fMedidor.Glifos(aMedido.Fonte, linha.Texto)});
+            const auto [primeiro, quantidadeGlifos] = fMedidor.Glifos(aMedido.Fonte, linha.Texto);
+            aOperacao.Linhas.push_back({QPointF(x, base), linha.Texto, primeiro, quantidadeGlifos});
         }
     }
 

@@ -1,11 +1,13 @@
 #include "reports/LayoutRelatorio.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -132,19 +134,40 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
         }
         lotes.clear();
     };
-    auto doAcrescentar = [&](int aFonte, const QColor& aCor, const QGlyphRun& aGlifos,
+    auto doAcrescentar = [&](int aFonte, const QColor& aCor, const TLinhaPreparada& aLinha,
                              const QPointF& aOrigem) {
         const QRgb cor = aCor.rgba();
         auto it = std::find_if(lotes.begin(), lotes.end(),
                                [&](const TLote& lote) { return lote.Fonte == aFonte && lote.Cor == cor; });
         if (it == lotes.end()) {
-            lotes.push_back({aFonte, cor, aGlifos.rawFont(), {}, {}});
+            lotes.push_back({aFonte, cor, FontesBrutas[static_cast<size_t>(aFonte)], {}, {}});
             it = std::prev(lotes.end());
         }
-        it->Glifos.append(aGlifos.glyphIndexes());
-        for (const QPointF& posicao : aGlifos.positions()) {
-            it->Posicoes.append(posicao + aOrigem);
+        // Whole units of the measuring device (1/1200 inch): a PDF writes each glyph's offset with
+        // every fraction digit, and rounding moves none more than 0.011 mm.
+        const double y = std::round(aOrigem.y());
+        const auto* glifo = Glifos.data() + aLinha.PrimeiroGlifo;
+        for (qsizetype i = 0; i < aLinha.QuantidadeGlifos; ++i, ++glifo) {
+            it->Glifos.append(glifo->Indice);
+            it->Posicoes.append(QPointF(std::round(aOrigem.x() + glifo->X), y));
         }
+    };
+    // A line's glyphs on their own (rotated texts).
+    auto doCorrida = [&](int aFonte, const TLinhaPreparada& aLinha) {
+        QList<quint32> indices;
+        QList<QPointF> posicoes;
+        indices.reserve(aLinha.QuantidadeGlifos);
+        posicoes.reserve(aLinha.QuantidadeGlifos);
+        const auto* glifo = Glifos.data() + aLinha.PrimeiroGlifo;
+        for (qsizetype i = 0; i < aLinha.QuantidadeGlifos; ++i, ++glifo) {
+            indices.append(glifo->Indice);
+            posicoes.append(QPointF(glifo->X, 0));
+        }
+        QGlyphRun corrida;
+        corrida.setRawFont(FontesBrutas[static_cast<size_t>(aFonte)]);
+        corrida.setGlyphIndexes(indices);
+        corrida.setPositions(posicoes);
+        return corrida;
     };
 
     for (const auto& operacao : Paginas[static_cast<size_t>(aPagina)]) {
@@ -212,12 +235,12 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
                 bool comFonte = false;
                 for (const auto& linha : operacao.Linhas) {
                     const QPointF origem = (deslocamento + linha.Origem) * pontosPorMm;
-                    if (!linha.Glifos.isEmpty()) {
+                    if (linha.QuantidadeGlifos > 0) {
                         if (operacao.Rotacao == 0) {
-                            doAcrescentar(operacao.Fonte, operacao.Cor, linha.Glifos, origem);
+                            doAcrescentar(operacao.Fonte, operacao.Cor, linha, origem);
                         } else {
                             doCaneta(QPen(operacao.Cor));
-                            aPainter.drawGlyphRun(origem, linha.Glifos);
+                            aPainter.drawGlyphRun(origem, doCorrida(operacao.Fonte, linha));
                         }
                         continue;
                     }
