@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -94,12 +95,15 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
         }
     };
 
-    std::map<std::pair<QRgb, double>, std::vector<QLineF>> bordas;
+    // Borders and lines wait to be drawn together, one call per pen (colour, width, dashed), until
+    // something that fills is painted over them.
+    std::map<std::tuple<QRgb, double, bool>, std::vector<QLineF>> bordas;
     auto doDescarregarBordas = [&]() {
         doEmMilimetros();
         for (auto& [caneta, linhas] : bordas) {
             if (!linhas.empty()) {
-                doCaneta(doCanetaLinha(QColor::fromRgba(caneta.first), caneta.second));
+                const auto& [cor, espessura, tracejada] = caneta;
+                doCaneta(doCanetaLinha(QColor::fromRgba(cor), espessura, tracejada));
                 aPainter.drawLines(linhas.data(), static_cast<int>(linhas.size()));
                 linhas.clear();
             }
@@ -171,12 +175,14 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
     };
 
     for (const auto& operacao : Paginas[static_cast<size_t>(aPagina)]) {
-        if (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto || operacao.Fundo.isValid() ||
-            operacao.Rotacao != 0) {
+        // Strokes and unrotated texts on no background cover nothing: they may wait.
+        const bool traco = operacao.Tipo == TOperacaoRelatorio::TTipo::Linha;
+        if (!traco && (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto || operacao.Fundo.isValid() ||
+                       operacao.Rotacao != 0)) {
             doDescarregarTextos();
             doEmMilimetros();
         }
-        if (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto &&
+        if (!traco && operacao.Tipo != TOperacaoRelatorio::TTipo::Texto &&
             operacao.Tipo != TOperacaoRelatorio::TTipo::Html) {
             doDescarregarBordas();
         }
@@ -191,8 +197,7 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
             }
             break;
         case TOperacaoRelatorio::TTipo::Linha:
-            doCaneta(doCanetaLinha(operacao.Cor, operacao.Espessura, operacao.Tracejada));
-            aPainter.drawLine(operacao.Segmento);
+            bordas[{operacao.Cor.rgba(), operacao.Espessura, operacao.Tracejada}].push_back(operacao.Segmento);
             break;
         case TOperacaoRelatorio::TTipo::Imagem:
             aPainter.drawImage(operacao.Caixa, operacao.Imagem);
@@ -256,8 +261,7 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
                 }
             }
             if (operacao.Bordas != 0) {
-                // Borders wait to be drawn together, one call per pen.
-                auto& lista = bordas[{operacao.Cor.rgba(), operacao.Espessura}];
+                auto& lista = bordas[{operacao.Cor.rgba(), operacao.Espessura, false}];
                 const QRectF& c = operacao.Caixa;
                 if (operacao.Bordas & 1) {
                     lista.emplace_back(c.topLeft(), c.bottomLeft());
