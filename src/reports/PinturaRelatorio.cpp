@@ -95,19 +95,40 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
         }
     };
 
-    // Borders and lines wait to be drawn together, one call per pen (colour, width, dashed), until
-    // something that fills is painted over them.
-    std::map<std::tuple<QRgb, double, bool>, std::vector<QLineF>> bordas;
-    auto doDescarregarBordas = [&]() {
-        doEmMilimetros();
-        for (auto& [caneta, linhas] : bordas) {
-            if (!linhas.empty()) {
-                const auto& [cor, espessura, tracejada] = caneta;
-                doCaneta(doCanetaLinha(QColor::fromRgba(cor), espessura, tracejada));
-                aPainter.drawLines(linhas.data(), static_cast<int>(linhas.size()));
-                linhas.clear();
-            }
+    // Borders and lines wait, until something that fills is painted over them, to be drawn in
+    // runs of one pen (colour, width, dashed). They keep their order: the borders gathered since
+    // the last line (in the order of their pens), then that line, and so on.
+    using TCaneta = std::tuple<QRgb, double, bool>;
+    struct TCorrida {
+        TCaneta Caneta;
+        std::vector<QLineF> Linhas;
+    };
+    std::vector<TCorrida> tracos;
+    std::map<TCaneta, std::vector<QLineF>> bordas;
+    auto doAcrescentarTracos = [&](const TCaneta& aCaneta, const QLineF* aLinhas, size_t aQuantidade) {
+        if (tracos.empty() || tracos.back().Caneta != aCaneta) {
+            tracos.push_back({aCaneta, {}});
         }
+        tracos.back().Linhas.insert(tracos.back().Linhas.end(), aLinhas, aLinhas + aQuantidade);
+    };
+    auto doFecharBordas = [&]() {
+        for (const auto& [caneta, linhas] : bordas) {
+            doAcrescentarTracos(caneta, linhas.data(), linhas.size());
+        }
+        bordas.clear();
+    };
+    auto doDescarregarBordas = [&]() {
+        doFecharBordas();
+        if (tracos.empty()) {
+            return;
+        }
+        doEmMilimetros();
+        for (const auto& corrida : tracos) {
+            const auto& [cor, espessura, tracejada] = corrida.Caneta;
+            doCaneta(doCanetaLinha(QColor::fromRgba(cor), espessura, tracejada));
+            aPainter.drawLines(corrida.Linhas.data(), static_cast<int>(corrida.Linhas.size()));
+        }
+        tracos.clear();
     };
 
     // Glyphs of consecutive unrotated texts wait to be drawn together, one glyph run per font and
@@ -197,7 +218,9 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
             }
             break;
         case TOperacaoRelatorio::TTipo::Linha:
-            bordas[{operacao.Cor.rgba(), operacao.Espessura, operacao.Tracejada}].push_back(operacao.Segmento);
+            doFecharBordas();
+            doAcrescentarTracos({operacao.Cor.rgba(), operacao.Espessura, operacao.Tracejada},
+                                &operacao.Segmento, 1);
             break;
         case TOperacaoRelatorio::TTipo::Imagem:
             aPainter.drawImage(operacao.Caixa, operacao.Imagem);
