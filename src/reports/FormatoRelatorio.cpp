@@ -233,6 +233,10 @@ bool doNumeroValorRelatorio(const QVariant& aValor, double& aNumero) {
 }
 
 QString doTextoValorRelatorio(const QVariant& aValor, const QString& aFormato) {
+    if (aValor.typeId() == QMetaType::QString && aFormato.isEmpty()) {
+        // Most values of a report: the text itself, without a conversion.
+        return *static_cast<const QString*>(aValor.constData());
+    }
     if (aValor.isNull() || !aValor.isValid()) {
         return {};
     }

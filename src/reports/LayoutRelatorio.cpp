@@ -755,13 +755,14 @@ private:
             break;
         case TTipoElemento::Imagem: {
             operacao.Tipo = TOperacaoRelatorio::TTipo::Imagem;
-            operacao.Imagem =
+            QImage imagem =
                 aElemento.Campo >= 0 ? ImagemCampo(aElemento, aContexto) : ImagemArquivo(aElemento);
-            if (operacao.Imagem.isNull()) {
+            if (imagem.isNull()) {
                 return;
             }
+            operacao.Imagem = std::make_shared<const QImage>(std::move(imagem));
             if (aElemento.Proporcional) {
-                QSizeF tamanho = QSizeF(operacao.Imagem.size()).scaled(aCaixa.size(), Qt::KeepAspectRatio);
+                QSizeF tamanho = QSizeF(operacao.Imagem->size()).scaled(aCaixa.size(), Qt::KeepAspectRatio);
                 operacao.Caixa = QRectF(QPointF(), tamanho);
                 operacao.Caixa.moveCenter(aCaixa.center());
             }
@@ -963,7 +964,12 @@ private:
             doFecharPagina();
         }
         ++fPagina;
-        fSaida->Paginas.emplace_back();
+        auto& paginas = fSaida->Paginas;
+        paginas.emplace_back();
+        if (paginas.size() >= 2) {
+            // Pages after the first usually hold as much as the one before.
+            paginas.back().reserve(paginas[paginas.size() - 2].size());
+        }
         const TContexto contexto = Contexto();
         for (const TBandaModelo* banda : fFundos) {
             if (IsDaPagina(*banda, fPagina) && IsVisivel(banda->Visivel, contexto)) {

@@ -64,8 +64,8 @@ struct TOperacaoRelatorio {
     std::shared_ptr<QTextDocument> Documento;
     // Linha
     QLineF Segmento;
-    // Imagem
-    QImage Imagem;
+    // Imagem (shared: most operations have none, and a QImage costs even empty)
+    std::shared_ptr<const QImage> Imagem;
     // Barras
     std::vector<QRectF> Barras;
 };

@@ -223,7 +223,7 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
                                 &operacao.Segmento, 1);
             break;
         case TOperacaoRelatorio::TTipo::Imagem:
-            aPainter.drawImage(operacao.Caixa, operacao.Imagem);
+            aPainter.drawImage(operacao.Caixa, *operacao.Imagem);
             break;
         case TOperacaoRelatorio::TTipo::Barras: {
             aPainter.setRenderHint(QPainter::Antialiasing, false);
