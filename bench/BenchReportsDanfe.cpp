@@ -1,10 +1,12 @@
 // The DANFE as PDF into memory: a one-item document, one of 4 pages and one of 34
 // pages (the item counts are found once at start by laying the document out).
-// Each iteration fills the datasets, lays the pages out and writes the PDF.
+// Each iteration fills the datasets, lays the pages out and writes the PDF; the
+// Dados and Preparar variants stop after the fill and after the layout.
 
 #include "MainBench.h"
 #include "nfe/MotorNFe.h"
 #include "nfe/apoio/DocumentosNFeTeste.h"
+#include "reports/DadosDANFE.h"
 #include "reports/MotorNFeDANFEFR.h"
 
 #include <QBuffer>
@@ -77,5 +79,28 @@ void BM_DanfePdf(benchmark::State& aEstado) {
     aEstado.counters["bytes_pdf"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_DanfePdf)->Arg(1)->Arg(4)->Arg(34)->Unit(benchmark::kMillisecond);
+
+void BM_DanfePreparar(benchmark::State& aEstado) {
+    const int paginas = static_cast<int>(aEstado.range(0));
+    const int itens = paginas == 1 ? 1 : gAmbiente->ItensPara(paginas);
+    NotaFiscal& nota = gAmbiente->Nota(itens);
+    for (auto _ : aEstado) {
+        benchmark::DoNotOptimize(gAmbiente->Componente.PrepararDANFE(nota).Paginas());
+    }
+}
+BENCHMARK(BM_DanfePreparar)->Arg(1)->Arg(34)->Unit(benchmark::kMillisecond);
+
+void BM_DanfeDados(benchmark::State& aEstado) {
+    const int paginas = static_cast<int>(aEstado.range(0));
+    const int itens = paginas == 1 ? 1 : gAmbiente->ItensPara(paginas);
+    NotaFiscal& nota = gAmbiente->Nota(itens);
+    TDadosRelatorio dados;
+    doCriarConjuntosDANFE(dados);
+    for (auto _ : aEstado) {
+        doPreencherDadosNFe(dados, nota, gAmbiente->Componente);
+        benchmark::DoNotOptimize(dados.Conjunto(QStringLiteral("DadosProdutos")).Linhas());
+    }
+}
+BENCHMARK(BM_DanfeDados)->Arg(1)->Arg(34)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -20,6 +20,10 @@ void TConjuntoDados::Limpar() {
     fLinhas.clear();
 }
 
+void TConjuntoDados::Reservar(int aLinhas) {
+    fLinhas.reserve(static_cast<size_t>(std::max(0, aLinhas)));
+}
+
 void TConjuntoDados::Adicionar() {
     fLinhas.emplace_back(fCampos.size());
 }
@@ -39,9 +43,25 @@ void TConjuntoDados::Definir(const QString& aCampo, const QVariant& aValor) {
     fLinhas.back()[static_cast<size_t>(indice)] = aValor;
 }
 
-QVariant TConjuntoDados::Valor(int aLinha, int aCampo) const {
+void TConjuntoDados::Definir(int aCampo, QVariant aValor) {
+    if (aCampo < 0 || aCampo >= static_cast<int>(fCampos.size())) {
+        throw EKardoException(
+            QStringLiteral("Erro [DADOS DO RELATÓRIO]: o conjunto \"%1\" não tem o campo de número %2.")
+                .arg(fNome)
+                .arg(aCampo + 1));
+    }
+    if (fLinhas.empty()) {
+        throw EKardoException(
+            QStringLiteral("Erro [DADOS DO RELATÓRIO]: o conjunto \"%1\" não tem linha para o campo \"%2\".")
+                .arg(fNome, fCampos[static_cast<size_t>(aCampo)].Nome));
+    }
+    fLinhas.back()[static_cast<size_t>(aCampo)] = std::move(aValor);
+}
+
+const QVariant& TConjuntoDados::Valor(int aLinha, int aCampo) const {
     if (aLinha < 0 || aLinha >= Linhas() || aCampo < 0 || aCampo >= static_cast<int>(fCampos.size())) {
-        return {};
+        static const QVariant nulo;
+        return nulo;
     }
     return fLinhas[static_cast<size_t>(aLinha)][static_cast<size_t>(aCampo)];
 }

@@ -28,14 +28,18 @@ public:
     int IndiceCampo(const QString& aCampo) const;
 
     void Limpar();
+    // Room for aLinhas rows in all, so filling them allocates once.
+    void Reservar(int aLinhas);
     // Appends a row (every field null) that Definir then fills.
     void Adicionar();
     // Sets a field of the last row. Throws EKardoException for an unknown field or
     // when there is no row.
     void Definir(const QString& aCampo, const QVariant& aValor);
+    // The same by the field's index (IndiceCampo), for rows filled in a loop.
+    void Definir(int aCampo, QVariant aValor);
     int Linhas() const { return static_cast<int>(fLinhas.size()); }
     // Null for a row or field out of range.
-    QVariant Valor(int aLinha, int aCampo) const;
+    const QVariant& Valor(int aLinha, int aCampo) const;
     QVariant Valor(int aLinha, const QString& aCampo) const;
 
 private:

@@ -566,6 +566,40 @@ QString doCSTItem(const TICMS& aICMS, const TEmit& aEmit) {
     return usaCST ? doCSTIcmsParaCodigo(cst) : doCSOSNParaCodigo(aICMS.CSOSN);
 }
 
+// Fills the rows of a dataset field by field, each name looked up once: the k-th field set
+// in a row is expected to be the k-th of the row before, and looked up again when it is not.
+class TPreenchimentoLinhas {
+public:
+    explicit TPreenchimentoLinhas(TConjuntoDados& aConjunto) : fConjunto(aConjunto) {}
+
+    void Adicionar() {
+        fConjunto.Adicionar();
+        fPosicao = 0;
+    }
+
+    void Definir(const QString& aCampo, QVariant aValor) {
+        if (fPosicao == fCampos.size()) {
+            fCampos.push_back({aCampo, fConjunto.IndiceCampo(aCampo)});
+        } else if (fCampos[fPosicao].Nome != aCampo) {
+            fCampos[fPosicao] = {aCampo, fConjunto.IndiceCampo(aCampo)};
+        }
+        const int indice = fCampos[fPosicao++].Indice;
+        if (indice < 0) {
+            fConjunto.Definir(aCampo, aValor); // the unknown field's error
+        }
+        fConjunto.Definir(indice, std::move(aValor));
+    }
+
+private:
+    struct TCampo {
+        QString Nome;
+        int Indice = -1;
+    };
+    TConjuntoDados& fConjunto;
+    std::vector<TCampo> fCampos;
+    size_t fPosicao = 0;
+};
+
 void doDadosProdutos(TConjuntoDados& c, const TNFe& n, const TMotorNFeDANFEClass& aConf) {
     const QString sep = aConf.QuebraLinhaEmDetalhamentos ? kQuebra : QStringLiteral(" - ");
     const TCasasDecimais& casas = aConf.CasasDecimais;
@@ -582,6 +616,8 @@ void doDadosProdutos(TConjuntoDados& c, const TNFe& n, const TMotorNFeDANFEClass
     };
 
     c.Limpar();
+    c.Reservar(static_cast<int>(n.Det.size()));
+    TPreenchimentoLinhas linhas(c);
     for (const TDetCollectionItem& det : n.Det) {
         const TProd& p = det.Prod;
         const TImposto& imp = det.Imposto;
@@ -653,54 +689,54 @@ void doDadosProdutos(TConjuntoDados& c, const TNFe& n, const TMotorNFeDANFEClass
             p.vDesc + (aConf.ExibeICMSDesoneradoComoDesconto ? static_cast<double>(icms.vICMSDeson) : 0.0);
         const double acrescimos = p.vOutro + p.vFrete + p.vSeg;
 
-        c.Adicionar();
-        c.Definir(QStringLiteral("CProd"), usaEan ? ean : p.cProd.trimmed());
-        c.Definir(QStringLiteral("cEAN"), p.cEAN);
-        c.Definir(QStringLiteral("XProd"), xProd);
-        c.Definir(QStringLiteral("infAdProd"), textoInfAdProd);
-        c.Definir(QStringLiteral("NCM"), p.NCM);
-        c.Definir(QStringLiteral("EXTIPI"), p.EXTIPI);
-        c.Definir(QStringLiteral("genero"), QString());
-        c.Definir(QStringLiteral("CFOP"), p.CFOP);
-        c.Definir(QStringLiteral("UCom"), p.uCom);
-        c.Definir(QStringLiteral("QCom"), p.qCom.valor);
-        c.Definir(QStringLiteral("VUnCom"), p.vUnCom.valor);
-        c.Definir(QStringLiteral("VProd"),
-                  doMoeda(aConf.ImprimeTotalLiquido ? p.vProd - p.vDesc : p.vProd.valor));
-        c.Definir(QStringLiteral("cEANTrib"), p.cEANTrib);
-        c.Definir(QStringLiteral("UTrib"), p.uTrib);
-        c.Definir(QStringLiteral("QTrib"), p.qTrib.valor);
-        c.Definir(QStringLiteral("vUnTrib"), p.vUnTrib.valor);
-        c.Definir(QStringLiteral("vFrete"), doMoeda(p.vFrete));
-        c.Definir(QStringLiteral("vOutro"), doMoeda(p.vOutro));
-        c.Definir(QStringLiteral("vSeg"), doMoeda(p.vSeg));
-        c.Definir(QStringLiteral("vDesc"), doMoeda(vDesc));
-        c.Definir(QStringLiteral("ORIGEM"), doOrigParaCodigo(icms.orig));
-        c.Definir(QStringLiteral("CST"), doCSTItem(icms, n.Emit));
-        c.Definir(QStringLiteral("vBC"), doMoeda(icms.vBC));
-        c.Definir(QStringLiteral("pICMS"), doMoeda(icms.pICMS));
-        c.Definir(QStringLiteral("vICMS"), doMoeda(icms.vICMS));
-        c.Definir(QStringLiteral("vIPI"), doMoeda(imp.IPI.vIPI));
-        c.Definir(QStringLiteral("vIPIDevol"), doMoeda(det.vIPIDevol));
-        c.Definir(QStringLiteral("pIPI"), doMoeda(imp.IPI.pIPI));
-        c.Definir(QStringLiteral("VTotTrib"),
-                  doMoeda(aConf.ExibeTotalTributosItem ? imp.vTotTrib.valor : 0.0));
-        c.Definir(QStringLiteral("ChaveNFe"), n.infNFe.ID);
-        c.Definir(QStringLiteral("vISSQN"), doMoeda(imp.ISSQN.vISSQN));
-        c.Definir(QStringLiteral("vBcISSQN"), doMoeda(imp.ISSQN.vBC));
-        c.Definir(QStringLiteral("vBcST"), doMoeda(icms.vBCST));
-        c.Definir(QStringLiteral("pMVAST"), doMoeda(icms.pMVAST));
-        c.Definir(QStringLiteral("pICMSST"), doMoeda(icms.pICMSST));
-        c.Definir(QStringLiteral("vICMSST"), doMoeda(icms.vICMSST));
-        c.Definir(QStringLiteral("DescricaoProduto"), descricao);
-        c.Definir(QStringLiteral("Unidade"), unidade);
-        c.Definir(QStringLiteral("Quantidade"), qtde);
-        c.Definir(QStringLiteral("ValorUnitario"), vUnit);
-        c.Definir(QStringLiteral("ValorLiquido"), doMoeda(p.vProd - descontos + acrescimos));
-        c.Definir(QStringLiteral("ValorAcrescimos"), doMoeda(acrescimos));
-        c.Definir(QStringLiteral("ValorDescontos"), doMoeda(descontos));
-        c.Definir(QStringLiteral("xPed"), p.xPed);
-        c.Definir(QStringLiteral("nItemPed"), p.nItemPed);
+        linhas.Adicionar();
+        linhas.Definir(QStringLiteral("CProd"), usaEan ? ean : p.cProd.trimmed());
+        linhas.Definir(QStringLiteral("cEAN"), p.cEAN);
+        linhas.Definir(QStringLiteral("XProd"), xProd);
+        linhas.Definir(QStringLiteral("infAdProd"), textoInfAdProd);
+        linhas.Definir(QStringLiteral("NCM"), p.NCM);
+        linhas.Definir(QStringLiteral("EXTIPI"), p.EXTIPI);
+        linhas.Definir(QStringLiteral("genero"), QString());
+        linhas.Definir(QStringLiteral("CFOP"), p.CFOP);
+        linhas.Definir(QStringLiteral("UCom"), p.uCom);
+        linhas.Definir(QStringLiteral("QCom"), p.qCom.valor);
+        linhas.Definir(QStringLiteral("VUnCom"), p.vUnCom.valor);
+        linhas.Definir(QStringLiteral("VProd"),
+                       doMoeda(aConf.ImprimeTotalLiquido ? p.vProd - p.vDesc : p.vProd.valor));
+        linhas.Definir(QStringLiteral("cEANTrib"), p.cEANTrib);
+        linhas.Definir(QStringLiteral("UTrib"), p.uTrib);
+        linhas.Definir(QStringLiteral("QTrib"), p.qTrib.valor);
+        linhas.Definir(QStringLiteral("vUnTrib"), p.vUnTrib.valor);
+        linhas.Definir(QStringLiteral("vFrete"), doMoeda(p.vFrete));
+        linhas.Definir(QStringLiteral("vOutro"), doMoeda(p.vOutro));
+        linhas.Definir(QStringLiteral("vSeg"), doMoeda(p.vSeg));
+        linhas.Definir(QStringLiteral("vDesc"), doMoeda(vDesc));
+        linhas.Definir(QStringLiteral("ORIGEM"), doOrigParaCodigo(icms.orig));
+        linhas.Definir(QStringLiteral("CST"), doCSTItem(icms, n.Emit));
+        linhas.Definir(QStringLiteral("vBC"), doMoeda(icms.vBC));
+        linhas.Definir(QStringLiteral("pICMS"), doMoeda(icms.pICMS));
+        linhas.Definir(QStringLiteral("vICMS"), doMoeda(icms.vICMS));
+        linhas.Definir(QStringLiteral("vIPI"), doMoeda(imp.IPI.vIPI));
+        linhas.Definir(QStringLiteral("vIPIDevol"), doMoeda(det.vIPIDevol));
+        linhas.Definir(QStringLiteral("pIPI"), doMoeda(imp.IPI.pIPI));
+        linhas.Definir(QStringLiteral("VTotTrib"),
+                       doMoeda(aConf.ExibeTotalTributosItem ? imp.vTotTrib.valor : 0.0));
+        linhas.Definir(QStringLiteral("ChaveNFe"), n.infNFe.ID);
+        linhas.Definir(QStringLiteral("vISSQN"), doMoeda(imp.ISSQN.vISSQN));
+        linhas.Definir(QStringLiteral("vBcISSQN"), doMoeda(imp.ISSQN.vBC));
+        linhas.Definir(QStringLiteral("vBcST"), doMoeda(icms.vBCST));
+        linhas.Definir(QStringLiteral("pMVAST"), doMoeda(icms.pMVAST));
+        linhas.Definir(QStringLiteral("pICMSST"), doMoeda(icms.pICMSST));
+        linhas.Definir(QStringLiteral("vICMSST"), doMoeda(icms.vICMSST));
+        linhas.Definir(QStringLiteral("DescricaoProduto"), descricao);
+        linhas.Definir(QStringLiteral("Unidade"), unidade);
+        linhas.Definir(QStringLiteral("Quantidade"), qtde);
+        linhas.Definir(QStringLiteral("ValorUnitario"), vUnit);
+        linhas.Definir(QStringLiteral("ValorLiquido"), doMoeda(p.vProd - descontos + acrescimos));
+        linhas.Definir(QStringLiteral("ValorAcrescimos"), doMoeda(acrescimos));
+        linhas.Definir(QStringLiteral("ValorDescontos"), doMoeda(descontos));
+        linhas.Definir(QStringLiteral("xPed"), p.xPed);
+        linhas.Definir(QStringLiteral("nItemPed"), p.nItemPed);
     }
 }
 

@@ -3,46 +3,43 @@
 #include "core/FormatoLocal.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
-// Sections of the mask split at ';' outside quotes.
-QStringList Secoes(const QString& aMascara) {
-    QStringList secoes(QString{});
-    QChar aspas;
-    for (const QChar c : aMascara) {
-        if (!aspas.isNull()) {
-            aspas = c == aspas ? QChar() : aspas;
-        } else if (c == '\'' || c == '"') {
-            aspas = c;
-        } else if (c == ';') {
-            secoes.append(QString());
-            continue;
-        }
-        secoes.last() += c;
-    }
-    return secoes;
-}
+// One section of a mask ("positive;negative;zero"), read once.
+struct TSecaoMascara {
+    QString Prefixo;
+    QString Sufixo;
+    int ZerosInteiros = 0;
+    int DecimaisFixos = 0;
+    int DecimaisOpcionais = 0;
+    bool Agrupar = false;
+    bool AchouMarcador = false;
+    bool Vazia = true;
+};
 
-QString Formatar(double aValorAbsoluto, const QString& aSecao, bool aNegativo) {
-    QString prefixo;
-    QString sufixo;
-    int zerosInteiros = 0;
-    int decimaisFixos = 0;
-    int decimaisOpcionais = 0;
-    bool agrupar = false;
+struct TMascaraLida {
+    QString Mascara;
+    std::vector<TSecaoMascara> Secoes;
+};
+
+TSecaoMascara doLerSecao(const QString& aSecao) {
+    TSecaoMascara secao;
+    secao.Vazia = aSecao.isEmpty();
     bool ponto = false;
-    bool achouMarcador = false;
     QChar aspas;
     for (const QChar c : aSecao) {
         if (!aspas.isNull()) {
             if (c == aspas) {
                 aspas = QChar();
             } else {
-                (achouMarcador ? sufixo : prefixo) += c;
+                (secao.AchouMarcador ? secao.Sufixo : secao.Prefixo) += c;
             }
             continue;
         }
@@ -52,66 +49,152 @@ QString Formatar(double aValorAbsoluto, const QString& aSecao, bool aNegativo) {
         }
         const bool marcador = c == '0' || c == '#' || c == '.' || c == ',';
         if (!marcador) {
-            (achouMarcador ? sufixo : prefixo) += c;
+            (secao.AchouMarcador ? secao.Sufixo : secao.Prefixo) += c;
             continue;
         }
-        achouMarcador = true;
+        secao.AchouMarcador = true;
         if (c == '.') {
             ponto = true;
         } else if (c == ',') {
-            agrupar = agrupar || !ponto;
+            secao.Agrupar = secao.Agrupar || !ponto;
         } else if (ponto) {
-            (c == '0' ? decimaisFixos : decimaisOpcionais) += 1;
+            (c == '0' ? secao.DecimaisFixos : secao.DecimaisOpcionais) += 1;
         } else if (c == '0') {
-            ++zerosInteiros;
+            ++secao.ZerosInteiros;
         }
     }
-    if (!achouMarcador) {
-        return prefixo;
-    }
+    return secao;
+}
 
-    const int casas = decimaisFixos + decimaisOpcionais;
+// Sections of the mask split at ';' outside quotes.
+TMascaraLida doLerMascara(const QString& aMascara) {
+    TMascaraLida lida;
+    lida.Mascara = aMascara;
+    QString secao;
+    QChar aspas;
+    for (const QChar c : aMascara) {
+        if (!aspas.isNull()) {
+            aspas = c == aspas ? QChar() : aspas;
+        } else if (c == '\'' || c == '"') {
+            aspas = c;
+        } else if (c == ';') {
+            lida.Secoes.push_back(doLerSecao(secao));
+            secao.clear();
+            continue;
+        }
+        secao += c;
+    }
+    lida.Secoes.push_back(doLerSecao(secao));
+    return lida;
+}
+
+// A report formats many values under the same few masks: each is read once per thread.
+const TMascaraLida& doMascaraLida(const QString& aMascara) {
+    constexpr size_t kMaximoMascaras = 64;
+    thread_local std::vector<TMascaraLida> lidas;
+    for (const auto& lida : lidas) {
+        if (lida.Mascara == aMascara) {
+            return lida;
+        }
+    }
+    if (lidas.size() >= kMaximoMascaras) {
+        lidas.clear();
+    }
+    lidas.push_back(doLerMascara(aMascara));
+    return lidas.back();
+}
+
+double doPotenciaDez(int aExpoente) {
+    static constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return aExpoente < static_cast<int>(std::size(kPotencias)) ? kPotencias[aExpoente]
+                                                               : std::pow(10.0, aExpoente);
+}
+
+QString Formatar(double aValorAbsoluto, const TSecaoMascara& aSecao, bool aNegativo) {
+    if (!aSecao.AchouMarcador) {
+        return aSecao.Prefixo;
+    }
+    const int casas = aSecao.DecimaisFixos + aSecao.DecimaisOpcionais;
     // Halves round away from zero, and a value a hair below a half (1.005 is 1.00499999... in
     // binary) counts as the half it was written as.
-    const double escalado = aValorAbsoluto * std::pow(10.0, casas);
+    const double escalado = aValorAbsoluto * doPotenciaDez(casas);
     const double arredondado = std::floor(escalado + 0.5 + 4e-15 * std::max(1.0, escalado));
-    QString digitos = arredondado < 9e15 ? QString::number(static_cast<qint64>(arredondado))
-                                         : QString::number(arredondado, 'f', 0);
-    if (digitos.size() <= casas) {
-        digitos = QString(casas + 1 - digitos.size(), '0') + digitos;
-    }
-    QString inteiros = digitos.left(digitos.size() - casas);
-    QString decimais = digitos.right(casas);
-    while (decimais.size() > decimaisFixos && decimais.endsWith('0')) {
-        decimais.chop(1);
-    }
-    while (inteiros.size() > 1 && inteiros.startsWith('0')) {
-        inteiros.remove(0, 1);
-    }
-    if (inteiros == QLatin1String("0") && zerosInteiros == 0) {
-        inteiros.clear();
-    }
-    if (inteiros.size() < zerosInteiros) {
-        inteiros = QString(zerosInteiros - inteiros.size(), '0') + inteiros;
-    }
-    if (agrupar) {
-        for (qsizetype i = inteiros.size() - 3; i > 0; i -= 3) {
-            inteiros.insert(i, '.');
+
+    // The rounded digits, at least one more than the decimal places.
+    QVarLengthArray<char16_t, 64> digitos;
+    if (arredondado < 9e15) {
+        char16_t invertidos[20];
+        int quantidade = 0;
+        auto inteiro = static_cast<qint64>(arredondado);
+        do {
+            invertidos[quantidade++] = static_cast<char16_t>(u'0' + inteiro % 10);
+            inteiro /= 10;
+        } while (inteiro > 0);
+        for (int i = quantidade; i <= casas; ++i) {
+            digitos.append(u'0');
+        }
+        while (quantidade > 0) {
+            digitos.append(invertidos[--quantidade]);
+        }
+    } else {
+        const QString texto = QString::number(arredondado, 'f', 0);
+        for (qsizetype i = texto.size(); i <= casas; ++i) {
+            digitos.append(u'0');
+        }
+        for (const QChar c : texto) {
+            digitos.append(c.unicode());
         }
     }
-    const bool zero = digitos.count('0') == digitos.size();
-    QString texto = prefixo + inteiros + (decimais.isEmpty() ? QString() : ',' + decimais) + sufixo;
-    return aNegativo && !zero ? '-' + texto : texto;
+    const bool zero = std::all_of(digitos.begin(), digitos.end(), [](char16_t c) { return c == u'0'; });
+
+    const qsizetype fimInteiros = digitos.size() - casas;
+    qsizetype fimDecimais = digitos.size();
+    while (fimDecimais - fimInteiros > aSecao.DecimaisFixos && digitos[fimDecimais - 1] == u'0') {
+        --fimDecimais;
+    }
+    qsizetype inicioInteiros = 0;
+    while (fimInteiros - inicioInteiros > 1 && digitos[inicioInteiros] == u'0') {
+        ++inicioInteiros;
+    }
+    qsizetype quantidadeInteiros = fimInteiros - inicioInteiros;
+    if (quantidadeInteiros == 1 && digitos[inicioInteiros] == u'0' && aSecao.ZerosInteiros == 0) {
+        quantidadeInteiros = 0;
+    }
+    const qsizetype enchimento = std::max<qsizetype>(0, aSecao.ZerosInteiros - quantidadeInteiros);
+    const qsizetype totalInteiros = enchimento + quantidadeInteiros;
+
+    QString texto;
+    texto.reserve(1 + aSecao.Prefixo.size() + totalInteiros + totalInteiros / 3 + 1 +
+                  (fimDecimais - fimInteiros) + aSecao.Sufixo.size());
+    if (aNegativo && !zero) {
+        texto += u'-';
+    }
+    texto += aSecao.Prefixo;
+    for (qsizetype i = 0; i < totalInteiros; ++i) {
+        // Groups of three counted from the right.
+        if (aSecao.Agrupar && i > 0 && (totalInteiros - i) % 3 == 0) {
+            texto += u'.';
+        }
+        texto += i < enchimento ? QChar(u'0') : QChar(digitos[inicioInteiros + i - enchimento]);
+    }
+    if (fimDecimais > fimInteiros) {
+        texto += u',';
+        texto.append(reinterpret_cast<const QChar*>(digitos.data() + fimInteiros), fimDecimais - fimInteiros);
+    }
+    texto += aSecao.Sufixo;
+    return texto;
 }
 
 } // namespace
 
 QString doFormatarMascara(double aValor, const QString& aMascara) {
-    const QStringList secoes = Secoes(aMascara);
-    if (aValor < 0 && secoes.size() >= 2 && !secoes[1].isEmpty()) {
+    const std::vector<TSecaoMascara>& secoes = doMascaraLida(aMascara).Secoes;
+    if (aValor < 0 && secoes.size() >= 2 && !secoes[1].Vazia) {
         return Formatar(-aValor, secoes[1], false);
     }
-    if (aValor == 0 && secoes.size() >= 3 && !secoes[2].isEmpty()) {
+    if (aValor == 0 && secoes.size() >= 3 && !secoes[2].Vazia) {
         return Formatar(0, secoes[2], false);
     }
     return Formatar(std::fabs(aValor), secoes[0], aValor < 0);
@@ -150,6 +233,10 @@ bool doNumeroValorRelatorio(const QVariant& aValor, double& aNumero) {
 }
 
 QString doTextoValorRelatorio(const QVariant& aValor, const QString& aFormato) {
+    if (aValor.typeId() == QMetaType::QString && aFormato.isEmpty()) {
+        // Most values of a report: the text itself, without a conversion.
+        return *static_cast<const QString*>(aValor.constData());
+    }
     if (aValor.isNull() || !aValor.isValid()) {
         return {};
     }

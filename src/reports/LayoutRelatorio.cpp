@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +44,8 @@ QFont doFonteQt(const TFonteModelo& aFonte) {
 // Fonts measured on the virtual device of kDpiMedida, lengths in mm.
 class TMedidor {
 public:
-    explicit TMedidor(std::vector<TFonteModelo>& aFontes)
-        : fFontes(aFontes), fDispositivo(DispositivoMedida()) {}
+    explicit TMedidor(TPaginasRelatorio& aSaida)
+        : fSaida(aSaida), fFontes(aSaida.Fontes), fDispositivo(DispositivoMedida()) {}
 
     // The virtual device of kDpiMedida. Shared and never destroyed before exit: the rich-text
     // documents kept in the display lists stay laid out for it.
@@ -139,31 +140,36 @@ public:
         return largura;
     }
 
-    // The line's glyphs; empty when the font lacks one of them (painted as text then).
-    QGlyphRun Glifos(int aFonte, const QString& aTexto) {
+    // The line's glyphs appended to the output's: first and count; none when the font lacks one
+    // of them (painted as text then).
+    std::pair<qsizetype, qsizetype> Glifos(int aFonte, const QString& aTexto) {
         TMedida& medida = Medida(aFonte);
-        QGlyphRun corrida;
         if (!IsSimples(aTexto) || !medida.Bruta.isValid()) {
-            return corrida;
+            return {0, 0};
         }
-        QList<quint32> indices;
-        QList<QPointF> posicoes;
-        indices.reserve(aTexto.size());
-        posicoes.reserve(aTexto.size());
+        auto& glifos = fSaida.Glifos;
+        const size_t primeiro = glifos.size();
         double x = 0;
         for (const QChar c : aTexto) {
             const TGlifo& glifo = Glifo(medida, c);
             if (glifo.Indice == 0) {
-                return {};
+                glifos.resize(primeiro);
+                return {0, 0};
             }
-            indices.append(glifo.Indice);
-            posicoes.append(QPointF(x / kMmPorPontoMedida, 0));
+            glifos.push_back({glifo.Indice, x / kMmPorPontoMedida});
             x += glifo.Avanco;
         }
-        corrida.setRawFont(medida.Bruta);
-        corrida.setGlyphIndexes(indices);
-        corrida.setPositions(posicoes);
-        return corrida;
+        return {static_cast<qsizetype>(primeiro), static_cast<qsizetype>(glifos.size() - primeiro)};
+    }
+
+    // The glyphs' fonts into the output, by font index.
+    void doEntregarFontes() {
+        fSaida.FontesBrutas.assign(fFontes.size(), QRawFont());
+        for (size_t i = 0; i < fMedidas.size(); ++i) {
+            if (fMedidas[i]) {
+                fSaida.FontesBrutas[i] = fMedidas[i]->Bruta;
+            }
+        }
     }
 
     int IndiceFonte(const TFonteModelo& aFonte) {
@@ -179,6 +185,7 @@ public:
     QPaintDevice* Dispositivo() { return &fDispositivo; }
 
 private:
+    TPaginasRelatorio& fSaida;
     std::vector<TFonteModelo>& fFontes;
     QImage& fDispositivo;
     std::vector<std::unique_ptr<TMedida>> fMedidas;
@@ -279,8 +286,7 @@ QSizeF doQuadro(const TElementoModelo& aElemento, double aLargura, double aAltur
 class TMontador {
 public:
     TMontador(const TModeloRelatorio& aModelo, const TDadosRelatorio& aDados, const double aMargens[4])
-        : fModelo(aModelo), fDados(aDados), fSaida(std::make_unique<TPaginasRelatorio>()),
-          fMedidor(fSaida->Fontes) {
+        : fModelo(aModelo), fDados(aDados), fSaida(std::make_unique<TPaginasRelatorio>()), fMedidor(*fSaida) {
         fSaida->Fontes = aModelo.Fontes;
         for (int i = 0; i < 4; ++i) {
             fMargens[i] = aMargens[i] >= 0 ? aMargens[i] : aModelo.Margens[i];
@@ -305,6 +311,7 @@ public:
         }
         doFecharPagina();
         doSegundaPassagem();
+        fMedidor.doEntregarFontes();
         return std::move(fSaida);
     }
 
@@ -318,6 +325,7 @@ private:
     double fAlturaPagina = 0;
 
     std::vector<TVinculo> fVinculos;
+    mutable QVariant fNumero; // the page number or count Valor gives
     std::map<QString, QImage> fImagensArquivo;
     std::map<std::tuple<const void*, int, int>, QImage> fImagensCampo;
 
@@ -391,7 +399,8 @@ private:
         }
     }
 
-    QVariant Valor(int aReferencia, const TContexto& aContexto) const {
+    // Valid until the next call (page numbers are made on the spot).
+    const QVariant& Valor(int aReferencia, const TContexto& aContexto) const {
         const auto& referencia = fModelo.Referencias[static_cast<size_t>(aReferencia)];
         const auto& vinculo = fVinculos[static_cast<size_t>(aReferencia)];
         switch (referencia.Tipo) {
@@ -401,11 +410,14 @@ private:
         case TReferenciaModelo::TTipo::Variavel:
             return vinculo.Valor;
         case TReferenciaModelo::TTipo::Pagina:
-            return aContexto.Pagina + 1;
+            fNumero = aContexto.Pagina + 1;
+            return fNumero;
         case TReferenciaModelo::TTipo::TotalPaginas:
-            return static_cast<int>(fSaida->Paginas.size());
+            fNumero = static_cast<int>(fSaida->Paginas.size());
+            return fNumero;
         }
-        return {};
+        fNumero.clear();
+        return fNumero;
     }
 
     QString TextoConteudo(const TElementoModelo& aElemento, const TContexto& aContexto) const {
@@ -444,7 +456,7 @@ private:
         bool resultado = true;
         bool primeira = true;
         for (const auto& clausula : aCondicao.Clausulas) {
-            const QVariant valor = Valor(clausula.Referencia, aContexto);
+            const QVariant& valor = Valor(clausula.Referencia, aContexto);
             bool verdade = false;
             using O = TClausulaCondicao::TOperador;
             switch (clausula.Operador) {
@@ -615,11 +627,13 @@ private:
             medido.Documento = std::move(documento);
             return medido;
         }
-        QStringList paragrafos;
+        QVarLengthArray<QString, 1> paragrafos;
         if (aTexto.contains('\n') || aTexto.contains('\r')) {
             QString texto = aTexto;
             texto.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
-            paragrafos = texto.split('\n');
+            for (const QString& paragrafo : texto.split('\n')) {
+                paragrafos.append(paragrafo);
+            }
         } else {
             paragrafos.append(aTexto);
         }
@@ -715,8 +729,8 @@ private:
                 double x = margem;
                 for (const QString& palavra : palavras) {
                     if (!palavra.isEmpty()) {
-                        aOperacao.Linhas.push_back(
-                            {QPointF(x, base), palavra, fMedidor.Glifos(aMedido.Fonte, palavra)});
+                        const auto [primeiro, glifos] = fMedidor.Glifos(aMedido.Fonte, palavra);
+                        aOperacao.Linhas.push_back({QPointF(x, base), palavra, primeiro, glifos});
                     }
                     x += fMedidor.Largura(aMedido.Fonte, palavra) + espaco;
                 }
@@ -728,8 +742,8 @@ private:
             } else if (aElemento.Alinhar == 2) {
                 x += larguraUtil - linha.Largura;
             }
-            aOperacao.Linhas.push_back(
-                {QPointF(x, base), linha.Texto, fMedidor.Glifos(aMedido.Fonte, linha.Texto)});
+            const auto [primeiro, quantidadeGlifos] = fMedidor.Glifos(aMedido.Fonte, linha.Texto);
+            aOperacao.Linhas.push_back({QPointF(x, base), linha.Texto, primeiro, quantidadeGlifos});
         }
     }
 
@@ -784,13 +798,14 @@ private:
             break;
         case TTipoElemento::Imagem: {
             operacao.Tipo = TOperacaoRelatorio::TTipo::Imagem;
-            operacao.Imagem =
+            QImage imagem =
                 aElemento.Campo >= 0 ? ImagemCampo(aElemento, aContexto) : ImagemArquivo(aElemento);
-            if (operacao.Imagem.isNull()) {
+            if (imagem.isNull()) {
                 return;
             }
+            operacao.Imagem = std::make_shared<const QImage>(std::move(imagem));
             if (aElemento.Proporcional) {
-                QSizeF tamanho = QSizeF(operacao.Imagem.size()).scaled(aCaixa.size(), Qt::KeepAspectRatio);
+                QSizeF tamanho = QSizeF(operacao.Imagem->size()).scaled(aCaixa.size(), Qt::KeepAspectRatio);
                 operacao.Caixa = QRectF(QPointF(), tamanho);
                 operacao.Caixa.moveCenter(aCaixa.center());
             }
@@ -992,7 +1007,12 @@ private:
             doFecharPagina();
         }
         ++fPagina;
-        fSaida->Paginas.emplace_back();
+        auto& paginas = fSaida->Paginas;
+        paginas.emplace_back();
+        if (paginas.size() >= 2) {
+            // Pages after the first usually hold as much as the one before.
+            paginas.back().reserve(paginas[paginas.size() - 2].size());
+        }
         const TContexto contexto = Contexto();
         for (const TBandaModelo* banda : fFundos) {
             if (IsDaPagina(*banda, fPagina) && IsVisivel(banda->Visivel, contexto)) {

@@ -8,11 +8,11 @@
 
 #include <QColor>
 #include <QFont>
-#include <QGlyphRun>
 #include <QImage>
 #include <QLineF>
 #include <QPageLayout>
 #include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 
@@ -32,9 +32,17 @@ inline constexpr double kDpiMedida = 1200.0;
 struct TLinhaPreparada {
     QPointF Origem;
     QString Texto;
-    // The glyphs, sized and placed in units of the measuring device; empty when the text
-    // needs something the font lacks (then it is drawn as text, with font fallback).
-    QGlyphRun Glifos;
+    // Its glyphs, [PrimeiroGlifo, PrimeiroGlifo + QuantidadeGlifos) of TPaginasRelatorio::Glifos;
+    // none when the text needs something the font lacks (then it is drawn as text, with font
+    // fallback).
+    qsizetype PrimeiroGlifo = 0;
+    qsizetype QuantidadeGlifos = 0;
+};
+
+// A glyph of a line, in the font of TPaginasRelatorio::FontesBrutas its operation names.
+struct TGlifoPreparado {
+    quint32 Indice = 0;
+    double X = 0; // from the line's origin, in units of the measuring device
 };
 
 struct TOperacaoRelatorio {
@@ -61,8 +69,8 @@ struct TOperacaoRelatorio {
     double TopoDocumento = 0;
     // Linha
     QLineF Segmento;
-    // Imagem
-    QImage Imagem;
+    // Imagem (shared: most operations have none, and a QImage costs even empty)
+    std::shared_ptr<const QImage> Imagem;
     // Barras
     std::vector<QRectF> Barras;
 };
@@ -74,6 +82,9 @@ public:
 
     QPageLayout Layout;
     std::vector<TFonteModelo> Fontes; // as laid out (reduced sizes included)
+    // By font: the glyphs' font at the measuring device's size (invalid for a font no line drew).
+    std::vector<QRawFont> FontesBrutas;
+    std::vector<TGlifoPreparado> Glifos; // of every line, shared
     std::vector<std::vector<TOperacaoRelatorio>> Paginas;
 
     void doPintar(int aPagina, QPainter& aPainter) const;

@@ -1,5 +1,6 @@
 #include "reports/LayoutRelatorio.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -8,7 +9,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -94,16 +97,40 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
         }
     };
 
-    std::map<std::pair<QRgb, double>, std::vector<QLineF>> bordas;
-    auto doDescarregarBordas = [&]() {
-        doEmMilimetros();
-        for (auto& [caneta, linhas] : bordas) {
-            if (!linhas.empty()) {
-                doCaneta(doCanetaLinha(QColor::fromRgba(caneta.first), caneta.second));
-                aPainter.drawLines(linhas.data(), static_cast<int>(linhas.size()));
-                linhas.clear();
-            }
+    // Borders and lines wait, until something that fills is painted over them, to be drawn in
+    // runs of one pen (colour, width, dashed). They keep their order: the borders gathered since
+    // the last line (in the order of their pens), then that line, and so on.
+    using TCaneta = std::tuple<QRgb, double, bool>;
+    struct TCorrida {
+        TCaneta Caneta;
+        std::vector<QLineF> Linhas;
+    };
+    std::vector<TCorrida> tracos;
+    std::map<TCaneta, std::vector<QLineF>> bordas;
+    auto doAcrescentarTracos = [&](const TCaneta& aCaneta, const QLineF* aLinhas, size_t aQuantidade) {
+        if (tracos.empty() || tracos.back().Caneta != aCaneta) {
+            tracos.push_back({aCaneta, {}});
         }
+        tracos.back().Linhas.insert(tracos.back().Linhas.end(), aLinhas, aLinhas + aQuantidade);
+    };
+    auto doFecharBordas = [&]() {
+        for (const auto& [caneta, linhas] : bordas) {
+            doAcrescentarTracos(caneta, linhas.data(), linhas.size());
+        }
+        bordas.clear();
+    };
+    auto doDescarregarBordas = [&]() {
+        doFecharBordas();
+        if (tracos.empty()) {
+            return;
+        }
+        doEmMilimetros();
+        for (const auto& corrida : tracos) {
+            const auto& [cor, espessura, tracejada] = corrida.Caneta;
+            doCaneta(doCanetaLinha(QColor::fromRgba(cor), espessura, tracejada));
+            aPainter.drawLines(corrida.Linhas.data(), static_cast<int>(corrida.Linhas.size()));
+        }
+        tracos.clear();
     };
 
     // Glyphs of consecutive unrotated texts wait to be drawn together, one glyph run per font and
@@ -134,28 +161,51 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
         }
         lotes.clear();
     };
-    auto doAcrescentar = [&](int aFonte, const QColor& aCor, const QGlyphRun& aGlifos,
+    auto doAcrescentar = [&](int aFonte, const QColor& aCor, const TLinhaPreparada& aLinha,
                              const QPointF& aOrigem) {
         const QRgb cor = aCor.rgba();
         auto it = std::find_if(lotes.begin(), lotes.end(),
                                [&](const TLote& lote) { return lote.Fonte == aFonte && lote.Cor == cor; });
         if (it == lotes.end()) {
-            lotes.push_back({aFonte, cor, aGlifos.rawFont(), {}, {}});
+            lotes.push_back({aFonte, cor, FontesBrutas[static_cast<size_t>(aFonte)], {}, {}});
             it = std::prev(lotes.end());
         }
-        it->Glifos.append(aGlifos.glyphIndexes());
-        for (const QPointF& posicao : aGlifos.positions()) {
-            it->Posicoes.append(posicao + aOrigem);
+        // Whole units of the measuring device (1/1200 inch): a PDF writes each glyph's offset with
+        // every fraction digit, and rounding moves none more than 0.011 mm.
+        const double y = std::round(aOrigem.y());
+        const auto* glifo = Glifos.data() + aLinha.PrimeiroGlifo;
+        for (qsizetype i = 0; i < aLinha.QuantidadeGlifos; ++i, ++glifo) {
+            it->Glifos.append(glifo->Indice);
+            it->Posicoes.append(QPointF(std::round(aOrigem.x() + glifo->X), y));
         }
+    };
+    // A line's glyphs on their own (rotated texts).
+    auto doCorrida = [&](int aFonte, const TLinhaPreparada& aLinha) {
+        QList<quint32> indices;
+        QList<QPointF> posicoes;
+        indices.reserve(aLinha.QuantidadeGlifos);
+        posicoes.reserve(aLinha.QuantidadeGlifos);
+        const auto* glifo = Glifos.data() + aLinha.PrimeiroGlifo;
+        for (qsizetype i = 0; i < aLinha.QuantidadeGlifos; ++i, ++glifo) {
+            indices.append(glifo->Indice);
+            posicoes.append(QPointF(glifo->X, 0));
+        }
+        QGlyphRun corrida;
+        corrida.setRawFont(FontesBrutas[static_cast<size_t>(aFonte)]);
+        corrida.setGlyphIndexes(indices);
+        corrida.setPositions(posicoes);
+        return corrida;
     };
 
     for (const auto& operacao : Paginas[static_cast<size_t>(aPagina)]) {
-        if (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto || operacao.Fundo.isValid() ||
-            operacao.Rotacao != 0) {
+        // Strokes and unrotated texts on no background cover nothing: they may wait.
+        const bool traco = operacao.Tipo == TOperacaoRelatorio::TTipo::Linha;
+        if (!traco && (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto || operacao.Fundo.isValid() ||
+                       operacao.Rotacao != 0)) {
             doDescarregarTextos();
             doEmMilimetros();
         }
-        if (operacao.Tipo != TOperacaoRelatorio::TTipo::Texto &&
+        if (!traco && operacao.Tipo != TOperacaoRelatorio::TTipo::Texto &&
             operacao.Tipo != TOperacaoRelatorio::TTipo::Html) {
             doDescarregarBordas();
         }
@@ -170,11 +220,12 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
             }
             break;
         case TOperacaoRelatorio::TTipo::Linha:
-            doCaneta(doCanetaLinha(operacao.Cor, operacao.Espessura, operacao.Tracejada));
-            aPainter.drawLine(operacao.Segmento);
+            doFecharBordas();
+            doAcrescentarTracos({operacao.Cor.rgba(), operacao.Espessura, operacao.Tracejada},
+                                &operacao.Segmento, 1);
             break;
         case TOperacaoRelatorio::TTipo::Imagem:
-            aPainter.drawImage(operacao.Caixa, operacao.Imagem);
+            aPainter.drawImage(operacao.Caixa, *operacao.Imagem);
             break;
         case TOperacaoRelatorio::TTipo::Barras: {
             aPainter.setRenderHint(QPainter::Antialiasing, false);
@@ -232,12 +283,12 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
                 bool comFonte = false;
                 for (const auto& linha : operacao.Linhas) {
                     const QPointF origem = (deslocamento + linha.Origem) * pontosPorMm;
-                    if (!linha.Glifos.isEmpty()) {
+                    if (linha.QuantidadeGlifos > 0) {
                         if (operacao.Rotacao == 0) {
-                            doAcrescentar(operacao.Fonte, operacao.Cor, linha.Glifos, origem);
+                            doAcrescentar(operacao.Fonte, operacao.Cor, linha, origem);
                         } else {
                             doCaneta(QPen(operacao.Cor));
-                            aPainter.drawGlyphRun(origem, linha.Glifos);
+                            aPainter.drawGlyphRun(origem, doCorrida(operacao.Fonte, linha));
                         }
                         continue;
                     }
@@ -253,8 +304,7 @@ void TPaginasRelatorio::doPintar(int aPagina, QPainter& aPainter) const {
                 }
             }
             if (operacao.Bordas != 0) {
-                // Borders wait to be drawn together, one call per pen.
-                auto& lista = bordas[{operacao.Cor.rgba(), operacao.Espessura}];
+                auto& lista = bordas[{operacao.Cor.rgba(), operacao.Espessura, false}];
                 const QRectF& c = operacao.Caixa;
                 if (operacao.Bordas & 1) {
                     lista.emplace_back(c.topLeft(), c.bottomLeft());

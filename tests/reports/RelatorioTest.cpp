@@ -271,6 +271,9 @@ TEST(Relatorio, FormatosDeNumeroEData) {
         {-0.001, "0.00", "0,00"},
         {999999.995, ",0.00", "1.000.000,00"},
         {42, "000000", "000042"},
+        {7, "'Total; R$' 0.00", "Total; R$ 7,00"},
+        {3, "0 \"un.\"", "3 un."},
+        {1234567, "000000000,", "001.234.567"},
     };
     for (const auto& caso : casos) {
         EXPECT_EQ(doFormatarMascara(caso.Valor, QString::fromUtf8(caso.Mascara)),
