@@ -1237,36 +1237,14 @@ void doCriarConjuntosDANFE(TDadosRelatorio& aDados) {
                                                     B("ExibeICMSDesoneradoComoDesconto")});
     aDados.Adicionar(QStringLiteral("Duplicatas"),
                      {S("NDup", 60), S("DVenc", 10), F("VDup"), S("ChaveNFe", 50)});
-    aDados.Adicionar(QStringLiteral("CalculoImposto"), {F("VBC"),
-                                                        F("VICMS"),
-                                                        F("VBCST"),
-                                                        F("VST"),
-                                                        F("VProd"),
-                                                        F("VFrete"),
-                                                        F("VSeg"),
-                                                        F("VDesc"),
-                                                        F("vICMSDeson"),
-                                                        F("VII"),
-                                                        F("VIPI"),
-                                                        F("VPIS"),
-                                                        F("VCOFINS"),
-                                                        F("VOutro"),
-                                                        F("VTotTrib"),
-                                                        F("VTribPerc"),
-                                                        S("VTribFonte", 100),
-                                                        F("vTotPago"),
-                                                        F("vTroco"),
-                                                        F("ValorApagar"),
-                                                        F("VFCP"),
-                                                        F("VFCPST"),
-                                                        F("VFCPSTRet"),
-                                                        F("VIPIDevol"),
-                                                        // The note's own total and the interstate
-                                                        // sale's shares, which the box shows too.
-                                                        F("VNF"),
-                                                        F("VICMSUFDest"),
-                                                        F("VFCPUFDest"),
-                                                        F("VICMSUFRemet")});
+    aDados.Adicionar(QStringLiteral("CalculoImposto"),
+                     {F("VBC"), F("VICMS"), F("VBCST"), F("VST"), F("VProd"), F("VFrete"), F("VSeg"),
+                      F("VDesc"), F("vICMSDeson"), F("VII"), F("VIPI"), F("VPIS"), F("VCOFINS"), F("VOutro"),
+                      F("VTotTrib"), F("VTribPerc"), S("VTribFonte", 100), F("vTotPago"), F("vTroco"),
+                      F("ValorApagar"), F("VFCP"), F("VFCPST"), F("VFCPSTRet"), F("VIPIDevol"),
+                      // The note's own total and the interstate
+                      // sale's shares, which the box shows too.
+                      F("VNF"), F("VICMSUFDest"), F("VFCPUFDest"), F("VICMSUFRemet")});
     aDados.Adicionar(QStringLiteral("Transportador"),
                      {S("ModFrete", 20), S("CNPJCPF", 18), S("XNome", 60), S("IE", 15), S("XEnder", 60),
                       S("XMun", 60), S("UF", 2)});

@@ -74,8 +74,9 @@ TEST(KardoNFeImprimir, DanfeDaNotaAutorizadaAoLadoDaEntradaOuNoDestino) {
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {destino});
     info.waitForFinished(30000);
-    const QRegularExpressionMatch tamanho = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"))
-                                                .match(QString::fromUtf8(info.readAllStandardOutput()));
+    const QRegularExpressionMatch tamanho =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"))
+            .match(QString::fromUtf8(info.readAllStandardOutput()));
     ASSERT_TRUE(tamanho.hasMatch());
     EXPECT_GT(tamanho.captured(1).toDouble(), tamanho.captured(2).toDouble()) << "página deitada";
 }
