@@ -38,16 +38,6 @@ const TTipoEvento& doTipo(TMotorTipoEvento aTipo) {
     return kTipos[1];
 }
 
-QString doTexto(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome) {
-    return aPai ? aDoc.Texto(aDoc.Filho(aPai, aNome)).trimmed() : QString();
-}
-
-QDateTime doDataHora(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome) {
-    QDateTime valor;
-    doConverterDataHora(doTexto(aDoc, aPai, aNome), valor);
-    return valor;
-}
-
 // "yyyy-MM-ddThh:mm:ss" and the offset of the state, for the instant given.
 QString doDataHoraEvento(const QDateTime& aDataHora, int acUF) {
     const QString fuso = doFusoHorarioUF(acUF, aDataHora);

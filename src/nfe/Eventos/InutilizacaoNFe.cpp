@@ -10,14 +10,6 @@ using namespace leitorxml;
 
 namespace {
 
-QString doTexto(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome) {
-    return aPai ? aDoc.Texto(aDoc.Filho(aPai, aNome)).trimmed() : QString();
-}
-
-int doInteiro(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome) {
-    return doTexto(aDoc, aPai, aNome).toInt();
-}
-
 bool IsCPFMatoGrosso(int acUF, const QString& aDocumento) {
     return acUF == 51 && aDocumento.size() == 11;
 }

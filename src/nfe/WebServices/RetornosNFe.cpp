@@ -8,20 +8,6 @@ using namespace leitorxml;
 
 namespace {
 
-QString doTexto(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome) {
-    return aPai ? aDoc.Texto(aDoc.Filho(aPai, aNome)).trimmed() : QString();
-}
-
-int doInteiro(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome) {
-    return doTexto(aDoc, aPai, aNome).toInt();
-}
-
-QDateTime doDataHora(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome) {
-    QDateTime valor;
-    doConverterDataHora(doTexto(aDoc, aPai, aNome), valor);
-    return valor;
-}
-
 TProtNFeRet doLerProt(const TDocumentoXml& aDoc, const TNoXml* aProt, const QString& aXml) {
     TProtNFeRet p;
     const TNoXml* inf = aDoc.Filho(aProt, "infProt");

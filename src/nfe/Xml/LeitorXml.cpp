@@ -511,4 +511,18 @@ bool TGrupoXml::Ler(const char* aTag, QDate& aDestino) {
     return true;
 }
 
+QString doTexto(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome) {
+    return aPai ? aDoc.Texto(aDoc.Filho(aPai, aNome)).trimmed() : QString();
+}
+
+int doInteiro(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome) {
+    return doTexto(aDoc, aPai, aNome).toInt();
+}
+
+QDateTime doDataHora(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome) {
+    QDateTime valor;
+    doConverterDataHora(doTexto(aDoc, aPai, aNome), valor);
+    return valor;
+}
+
 } // namespace leitorxml

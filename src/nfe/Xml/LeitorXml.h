@@ -194,4 +194,11 @@ bool doConverterDecimal(std::string_view aTexto, TDecimalNFe& aValor);
 bool doConverterDataHora(QStringView aTexto, QDateTime& aValor);
 bool doConverterData(QStringView aTexto, QDate& aValor);
 
+// Leaf values of a child element of aPai, for the answers and stored files read
+// field by field: the trimmed text (empty when aPai or the child is missing), the
+// integer (0) and the date-time (null) it holds.
+QString doTexto(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome);
+int doInteiro(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome);
+QDateTime doDataHora(const TDocumentoXml& aDoc, const TNoXml* aPai, const char* aNome);
+
 } // namespace leitorxml
